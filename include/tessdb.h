@@ -1,0 +1,224 @@
+/*
+ * tessdb.h - the exported interface of the Tessary table engine and
+ * expression language.
+ *
+ * Every export keeps the names, argument order and widths of the original
+ * 16-bit interface: handles are 16-bit numbers, area and field numbers are
+ * 16-bit, record numbers and counts are 32-bit.  Strings are NUL-terminated
+ * unless a length is passed.  Every operation leaves a result code in the
+ * engine instance (DBGETRESULTDLL); 0 is success, any other value is the
+ * number of a string of the engine's string table.
+ */
+#ifndef TESSDB_H
+#define TESSDB_H
+
+#include <stdint.h>
+
+#if defined(TESS_STATIC)
+#define TESS_API
+#else
+#define TESS_API __attribute__((visibility("default")))
+#endif
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+/* ---------------------------------------------------------------------
+ * Open modes for DBSHAREOPENDLL and the platform's file opener: access in
+ * the low bits, the share mode in bits 4 to 6, create in bit 12.
+ * ------------------------------------------------------------------- */
+#define TESS_OF_READ 0x0000
+#define TESS_OF_WRITE 0x0001
+#define TESS_OF_READWRITE 0x0002
+#define TESS_OF_SHARE_COMPAT 0x0000
+#define TESS_OF_SHARE_EXCLUSIVE 0x0010
+#define TESS_OF_SHARE_DENY_WRITE 0x0020
+#define TESS_OF_SHARE_DENY_READ 0x0030
+#define TESS_OF_SHARE_DENY_NONE 0x0040
+#define TESS_OF_CREATE 0x1000
+
+/* Message-box styles and answers used by the library's UI services. */
+#define TESS_MB_OK 0x0000
+#define TESS_MB_OKCANCEL 0x0001
+#define TESS_MB_ABORTRETRYIGNORE 0x0002
+#define TESS_MB_YESNOCANCEL 0x0003
+#define TESS_MB_YESNO 0x0004
+#define TESS_MB_RETRYCANCEL 0x0005
+#define TESS_MB_ICONHAND 0x0010
+#define TESS_MB_ICONQUESTION 0x0020
+#define TESS_MB_ICONEXCLAMATION 0x0030
+#define TESS_MB_ICONASTERISK 0x0040
+#define TESS_MB_DEFBUTTON2 0x0100
+#define TESS_MB_DEFBUTTON3 0x0200
+
+#define TESS_IDOK 1
+#define TESS_IDCANCEL 2
+#define TESS_IDABORT 3
+#define TESS_IDRETRY 4
+#define TESS_IDIGNORE 5
+#define TESS_IDYES 6
+#define TESS_IDNO 7
+
+/* ---------------------------------------------------------------------
+ * UI services of the library: the error report's message box, the lock
+ * message and the progress window.  The library starts with a headless
+ * table (messages on stderr, answers set beforehand); the desktop program
+ * installs its own with TESSSETUIDLL.
+ * ------------------------------------------------------------------- */
+typedef struct TessUiServices {
+    /* Shows text under caption with the TESS_MB_ style; returns TESS_ID. */
+    int (*messageBox)(uint16_t owner, const char *text, const char *caption, unsigned style);
+    /* The progress window: opened with its texts, a bar that is filled
+     * from one pixel column to another, and closed again.  total is the
+     * text shown as the total number of records. */
+    void *(*progressOpen)(uint16_t owner, const char *caption, const char *source, const char *target,
+                          const char *message, const char *total);
+    int (*progressBarWidth)(void *window);
+    void (*progressFill)(void *window, int from, int to);
+    void (*progressClear)(void *window);
+    void (*progressTexts)(void *window, const char *message, const char *total);
+    void (*progressClose)(void *window);
+} TessUiServices;
+
+/* Installs a table of UI services (null restores the headless one);
+ * returns the previous table. */
+TESS_API const TessUiServices *TESSSETUIDLL(const TessUiServices *services);
+/* Headless answers: queued answers are used first, oldest first; when the
+ * queue is empty a box gets the default answer (0: its first button). */
+TESS_API void TESSPUSHANSWERDLL(int16_t answer);
+TESS_API void TESSSETDEFAULTANSWERDLL(int16_t answer);
+/* Copies the text of the last message box the headless table showed
+ * (caption, newline, text) into buf; returns its length. */
+TESS_API int16_t TESSLASTMESSAGEDLL(char *buf, int16_t size);
+
+/* ---------------------------------------------------------------------
+ * Engine instance, settings, areas and errors
+ * ------------------------------------------------------------------- */
+TESS_API int16_t DBINITDLL(int16_t areaCount, int16_t skipDeleted, int16_t localNumbers, int16_t exclusive,
+                           int16_t cachePages, int16_t shared, int16_t showErrors, uint16_t *engine);
+TESS_API int16_t DBTHEENDDLL(uint16_t *engine);
+TESS_API int16_t DBGETDLL(uint16_t engine, int16_t setting);
+TESS_API int16_t DBSETDLL(uint16_t engine, int16_t setting, int16_t value);
+TESS_API int16_t DBSELECTDLL(uint16_t engine, int16_t area);
+TESS_API int16_t DBAREADLL(uint16_t engine);
+TESS_API int16_t DBNEXTAREADLL(uint16_t engine, int16_t area);
+TESS_API int16_t DBFREEDLL(uint16_t engine);
+TESS_API int16_t DBFILESOPENEDDLL(uint16_t engine);
+TESS_API int16_t DBSETALIASDLL(uint16_t engine, const char *alias);
+TESS_API int16_t DBGETALIASDLL(uint16_t engine, char *alias33);
+TESS_API int16_t DBSEARCHALIASDLL(uint16_t engine, const char *alias);
+TESS_API int16_t DBGETRESULTDLL(uint16_t engine);
+TESS_API int16_t DBSETRESULTDLL(uint16_t engine, int16_t code);
+TESS_API int16_t DBOK(void);
+TESS_API uint16_t DBSETCATCHDLL(uint16_t engine, uint16_t recovery);
+TESS_API uint16_t DBGETCATCHDLL(uint16_t engine);
+TESS_API int16_t DBSETCAPTIONDLL(uint16_t engine, const char *caption);
+TESS_API int16_t DBGETCAPTIONDLL(uint16_t engine, char *caption65);
+TESS_API uint16_t DBSETPARSERENVDLL(uint16_t engine, uint16_t env);
+TESS_API uint16_t DBGETPARSERENVDLL(uint16_t engine);
+TESS_API int16_t DBSETPATHDLL(uint16_t engine, const char *name, const char *path);
+TESS_API int16_t DBGETPATHDLL(uint16_t engine, char *name65);
+TESS_API int16_t DBCLEARPATHDLL(uint16_t engine);
+TESS_API int16_t DBSHAREOPENDLL(uint16_t engine, char *name65, uint16_t mode, void *owner, int16_t ownerIsIndex,
+                                int16_t writeBack);
+TESS_API int16_t WEP(int16_t exitType);
+
+/* Recovery points.  A recovery block is a handle that a caller registers
+ * with DBSETCATCHDLL; an error report answered No throws a TessUnwind that
+ * carries the block and the code, and the caller that armed the block
+ * catches it (see TessCatch below for C++ callers). */
+TESS_API uint16_t TESSNEWCATCHDLL(void);
+TESS_API void TESSFREECATCHDLL(uint16_t recovery);
+
+/* ---------------------------------------------------------------------
+ * Table open, fields and buffers
+ * ------------------------------------------------------------------- */
+TESS_API int16_t DBUSEDLL(uint16_t engine, const char *name);
+TESS_API int16_t DBCLOSEDLL(uint16_t engine);
+TESS_API int16_t DBNAMEDLL(uint16_t engine, char *name65);
+TESS_API int16_t DBHANDLEDLL(uint16_t engine);
+TESS_API int16_t DBFIRSTRECDLL(uint16_t engine);
+
+TESS_API int16_t DBFIELDCOUNTDLL(uint16_t engine);
+TESS_API int16_t DBRECSIZEDLL(uint16_t engine);
+TESS_API int16_t DBFIELDNAMEDLL(uint16_t engine, int16_t field, char *name11);
+TESS_API char DBTYPEDLL(uint16_t engine, int16_t field);
+TESS_API int16_t DBLDLL(uint16_t engine, int16_t field);
+TESS_API int16_t DBDECDLL(uint16_t engine, int16_t field);
+TESS_API int16_t DBFIELDDLL(uint16_t engine, const char *name);
+TESS_API int16_t DBFIELDDEFDLL(uint16_t engine, char *text, int16_t area, int16_t field);
+
+TESS_API char DBSELTYPEDLL(uint16_t engine, int16_t area, int16_t field);
+TESS_API int16_t DBSELLDLL(uint16_t engine, int16_t area, int16_t field);
+TESS_API int16_t DBSELDECDLL(uint16_t engine, int16_t area, int16_t field);
+TESS_API char *DBSELADLL(uint16_t engine, int16_t area, int16_t field);
+TESS_API char *DBSELWRKADLL(uint16_t engine, int16_t area, int16_t field);
+TESS_API char *DBSELUSRADLL(uint16_t engine, char *user, int16_t terminated, int16_t area, int16_t field);
+
+TESS_API char *DBADLL(uint16_t engine, int16_t field);
+TESS_API char *DBWRKADLL(uint16_t engine, int16_t field);
+TESS_API char *DBUSRADLL(uint16_t engine, char *user, int16_t field);
+TESS_API char *DBBUFFERADLL(uint16_t engine);
+TESS_API char *DBWRKBUFFERADLL(uint16_t engine);
+
+TESS_API int16_t DBLOCKBUFFERSDLL(uint16_t engine);
+TESS_API int16_t DBUNLOCKBUFFERSDLL(uint16_t engine);
+TESS_API int16_t DBSELLOCKBUFFERSDLL(uint16_t engine, int16_t area);
+TESS_API int16_t DBSELUNLOCKBUFFERSDLL(uint16_t engine, int16_t area);
+
+TESS_API int16_t DBGETFIELDDLL(uint16_t engine, int16_t field, char *out, int16_t size);
+
+TESS_API int16_t DBCOPYTOWRKDLL(uint16_t engine);
+TESS_API uint16_t DBSAVEWRKDLL(uint16_t engine);
+TESS_API int16_t DBRESTOREWRKDLL(uint16_t engine, uint16_t block);
+
+/* ---------------------------------------------------------------------
+ * Navigation (natural order; key order arrives with the indexes)
+ * ------------------------------------------------------------------- */
+/* @navigation */
+
+/* ---------------------------------------------------------------------
+ * Value conversions and string utilities
+ * ------------------------------------------------------------------- */
+/* @conversions */
+
+/* ---------------------------------------------------------------------
+ * Expression language: parser environments, variables, compiler,
+ * interpreter and the host's stack routines
+ * ------------------------------------------------------------------- */
+/* @language */
+
+#ifdef __cplusplus
+} /* extern "C" */
+
+/* The unwind that an error report answered No sends to the registered
+ * recovery point.  C++ callers arm a point like this:
+ *
+ *     uint16_t rp = TESSNEWCATCHDLL();
+ *     uint16_t old = DBSETCATCHDLL(engine, rp);
+ *     int16_t code = TessCatch(rp, [&] { ... engine calls ... });
+ *     DBSETCATCHDLL(engine, old);
+ *     TESSFREECATCHDLL(rp);
+ *
+ * TessCatch returns 0 when the work ran through and the code of the error
+ * otherwise; an unwind aimed at another recovery block passes on. */
+struct TESS_API TessUnwind {
+    uint16_t recovery; /* the recovery block the unwind is aimed at */
+    int16_t code;      /* the result code of the failure */
+};
+
+template <typename Work>
+inline int16_t TessCatch(uint16_t recovery, Work &&work) {
+    try {
+        work();
+        return 0;
+    } catch (const TessUnwind &u) {
+        if (u.recovery != recovery)
+            throw;
+        return u.code ? u.code : static_cast<int16_t>(-1);
+    }
+}
+#endif
+
+#endif /* TESSDB_H */
