@@ -188,6 +188,19 @@ TESS_API int16_t DBRESTOREWRKDLL(uint16_t engine, uint16_t block);
  * interpreter and the host's stack routines
  * ------------------------------------------------------------------- */
 /* @language */
+typedef struct TessParserEnv TessParserEnv;
+/* Compile callback: is name (upper case, at most 31 characters) with argc
+ * arguments a host function?  Returns its identifier, or a negative value. */
+typedef int16_t (*TessCompileCallback)(TessParserEnv *env, const char *name, int16_t argc);
+/* Execute callback: runs the host function id on the value stack; returns
+ * 0 or an error code that the interpreter raises. */
+typedef int16_t (*TessExecuteCallback)(TessParserEnv *env, uint16_t id);
+
+TESS_API uint16_t DBPARSERALLOCENVDLL(uint16_t engine, uint16_t capacity, int16_t indexMode,
+                                      TessCompileCallback compile, TessExecuteCallback execute);
+TESS_API void DBPARSERFREEENV(uint16_t env);
+TESS_API TessParserEnv *DBPARSERLOCKENV(uint16_t env);
+TESS_API void DBPARSERUNLOCKENV(uint16_t env);
 
 #ifdef __cplusplus
 } /* extern "C" */
