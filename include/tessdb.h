@@ -177,11 +177,97 @@ TESS_API int16_t DBRESTOREWRKDLL(uint16_t engine, uint16_t block);
  * Navigation (natural order; key order arrives with the indexes)
  * ------------------------------------------------------------------- */
 /* @navigation */
+TESS_API int16_t DBTOPDLL(uint16_t engine);
+TESS_API int16_t DBBOTTOMDLL(uint16_t engine);
+TESS_API int16_t DBSKIPDLL(uint16_t engine, int32_t count);
+TESS_API int16_t DBGOTODLL(uint16_t engine, int32_t record);
+TESS_API int16_t DBBOFDLL(uint16_t engine);
+TESS_API int16_t DBEOFDLL(uint16_t engine);
+TESS_API int32_t DBRECNODLL(uint16_t engine);
+TESS_API int32_t DBRECCOUNTDLL(uint16_t engine);
+TESS_API int16_t DBRESETDLL(uint16_t engine);
+TESS_API int16_t DBRESETALLDLL(uint16_t engine);
+TESS_API uint16_t DBPUSHDLL(uint16_t engine);
+TESS_API int16_t DBPOPDLL(uint16_t engine, uint16_t block);
+
+/* The filter of the current area: a function called for every record that
+ * navigation and seeks reach; it hides the record by returning 0. */
+typedef int16_t (*TessFilterFn)(int32_t arg);
+TESS_API TessFilterFn DBSETFILTERDLL(uint16_t engine, TessFilterFn filter);
+TESS_API TessFilterFn DBGETFILTERDLL(uint16_t engine);
+TESS_API int32_t DBSETFILTERARGDLL(uint16_t engine, int32_t arg);
+TESS_API int32_t DBGETFILTERARGDLL(uint16_t engine);
 
 /* ---------------------------------------------------------------------
  * Value conversions and string utilities
  * ------------------------------------------------------------------- */
 /* @conversions */
+/* Stored forms: numeric fields right-aligned with "." and no grouping,
+ * dates YYYYMMDD, times HHMMSSCC, 8 blanks when empty.  Local forms follow
+ * the profile's [intl] section, read once on first use.  Text is read for
+ * at most count characters (and never past a NUL); widths are written
+ * exactly, without a NUL.  None of these report errors. */
+TESS_API int16_t STRTOINT(const char *text, int16_t count);
+TESS_API int32_t STRTOLONG(const char *text, int16_t count);
+TESS_API void INTTOSTR(int16_t value, char *buf, int16_t width);
+TESS_API void LONGTOSTR(int32_t value, char *buf, int16_t width);
+/* Local-form text to a real; ...LP returns the number of fraction digits. */
+TESS_API double STRTOFLOAT(const char *text, int16_t count);
+TESS_API int16_t STRTOFLOATLP(const char *text, int16_t count, double *value);
+/* Stored-form text to a real; the fraction digit count goes to *decimals. */
+TESS_API double STRTOFLOATPOINT(const char *text, int16_t count, uint8_t *decimals);
+TESS_API int16_t STRTOFLOATPOINTLP(const char *text, int16_t count, double *value, uint8_t *decimals);
+/* A real in width characters: local, stored or sortable key form; "*"
+ * throughout when it does not fit. */
+TESS_API void FLOATTOSTR(double value, char *buf, int16_t width, int16_t decimals);
+TESS_API void FLOATPOINTTOSTR(double value, char *buf, int16_t width, int16_t decimals);
+TESS_API void FLOATTOSORTEDSTR(double value, char *buf, int16_t width, int16_t decimals);
+/* A numeric field in place: stored to local form, local to stored form. */
+TESS_API void COMMAVALUE(char *buf, int16_t width);
+TESS_API void POINTVALUE(char *buf, int16_t width);
+TESS_API int16_t ISNUMERIC(const char *text);
+
+/* Dates and times.  date8 and time8 are 8 characters without a NUL;
+ * DATETOSTR needs 11 bytes, TIMETOSTR 20, both NUL-terminated. */
+TESS_API void STRTODATE(const char *text, char *date8);
+TESS_API void DATETOSTR(const char *date8, char *text11);
+TESS_API int16_t ISDATE(const char *text);
+/* Day 1 is 1 January of year 1; every fourth year is a leap year. */
+TESS_API int32_t DATETODAYS(const char *date8);
+TESS_API void DAYSTODATE(int32_t days, char *date8);
+TESS_API void CURRENTDATE(char *date8);
+TESS_API void CURRENTTIME(char *time8);
+TESS_API void TIMETOSTR(const char *time8, char *text20);
+TESS_API void STRTOTIME(const char *text, char *time8);
+
+/* String utilities.  Comparisons return the difference of the first
+ * differing characters: signed for strings, unsigned for memory. */
+TESS_API uint16_t _LSTRLEN(const char *text);
+TESS_API uint32_t _LLSTRLEN(const char *text);
+TESS_API uint16_t _LMEMLEN(const char *text, uint16_t maximum);
+TESS_API char *_LSTRCPY(char *destination, const char *source);
+/* At most count characters, stopping after a copied NUL; no padding and
+ * no terminator when count is reached. */
+TESS_API char *_LSTRNCPY(char *destination, const char *source, uint16_t count);
+TESS_API char *_LSTRCAT(char *destination, const char *source);
+TESS_API int16_t _LSTRCMP(const char *first, const char *second);
+/* Compares upper-cased (code page 1252); returns the difference of the
+ * characters as they were. */
+TESS_API int16_t _LSTRICMP(const char *first, const char *second);
+TESS_API char *_LMEMCPY(char *destination, const char *source, uint16_t count);
+TESS_API int16_t _LMEMCMP(const char *first, const char *second, uint16_t count);
+TESS_API void FILL(char *buffer, uint16_t count, char character);
+/* 1 when each of count characters is "0", blank or NUL (CMPZER), or
+ * blank or NUL (CMPSPC). */
+TESS_API int16_t CMPZER(const char *text, uint16_t count);
+TESS_API int16_t CMPSPC(const char *text, uint16_t count);
+/* Blanks from the first NUL within count up to count; no terminator. */
+TESS_API void CAPBLANK(char *text, uint16_t count);
+/* Removes leading and trailing blanks in place; returns the new length. */
+TESS_API uint16_t STRIPBLANK(char *text);
+/* Moves text ended by a NUL within width to the right end, filling the
+ * left with fill, and turns leading blanks into fill. */
+TESS_API void ALIGNRIGHT(char *buffer, uint16_t width, char fill);
 
 /* ---------------------------------------------------------------------
  * Expression language: parser environments, variables, compiler,
@@ -201,6 +287,65 @@ TESS_API uint16_t DBPARSERALLOCENVDLL(uint16_t engine, uint16_t capacity, int16_
 TESS_API void DBPARSERFREEENV(uint16_t env);
 TESS_API TessParserEnv *DBPARSERLOCKENV(uint16_t env);
 TESS_API void DBPARSERUNLOCKENV(uint16_t env);
+
+/* A value of the language: an entry of the value stack, or what a host
+ * function pops from it. */
+typedef struct TessValueItem {
+    int16_t origin;   /* >= 0: a field of that area; -1: a variable or an array
+                         element; -2: a constant inside the code; -3: a temporary
+                         in the scratch area, or empty; -4: owns its block */
+    int16_t index;    /* field number, variable number or element number */
+    uint16_t array;   /* for an array element: the array's block, else 0 */
+    char type;        /* C N R D L M V */
+    char *data;       /* first byte of the value */
+    int16_t length;   /* bytes; elements for V; the memo's length for M */
+    uint8_t decimals;
+    uint16_t memory;  /* the block owned (origin -4) or held locked (-1) */
+} TessValueItem;
+
+/* An element of an array value: an array's block holds its elements'
+ * records, and each element's value has a block of its own. */
+typedef struct TessElement {
+    char type;
+    char *data;
+    uint16_t length;
+    uint8_t decimals;
+    uint16_t memory;
+} TessElement;
+
+/* Compiles the text at *source into code (capacity bytes); advances
+ * *source to where scanning stopped.  0, or the error code after the
+ * engine's error report. */
+TESS_API int16_t DBPARSERCOMPILE(TessParserEnv *env, const char **source, char *code, uint16_t capacity);
+/* Append a constant to the code being compiled: a real, a logical ("T" or
+ * "F") or a character text of at most 127 bytes. */
+TESS_API void DBPARSEROBJECTNUMBER(TessParserEnv *env, double value, int16_t decimals);
+TESS_API void DBPARSEROBJECTLOGICAL(TessParserEnv *env, const char *logical);
+TESS_API void DBPARSEROBJECTSTRING(TessParserEnv *env, const char *text, int16_t length);
+
+/* What the last compile or execution left in the environment: the type,
+ * length and decimals of the value an execution delivered (after a
+ * compile, the length is the number of code bytes); whether the compiled
+ * text referred to a numeric field; how many names the compiled text
+ * declared with PARAMETERS. */
+TESS_API char DBPARSERRESULTTYPE(TessParserEnv *env);
+TESS_API int16_t DBPARSERRESULTLENGTH(TessParserEnv *env);
+TESS_API int16_t DBPARSERRESULTDECIMALS(TessParserEnv *env);
+TESS_API int16_t DBPARSERNUMERICFIELD(TessParserEnv *env);
+TESS_API int16_t DBPARSERPARAMCOUNT(TessParserEnv *env);
+
+/* Memory variables.  Names keep at most 10 characters and are found
+ * ignoring case, newest first. */
+TESS_API int16_t DBPARSERVARCOUNT(TessParserEnv *env);
+TESS_API int16_t DBPARSERADDVAR(TessParserEnv *env, const char *name, char type, const char *data, int16_t length,
+                                uint8_t decimals);
+TESS_API int16_t DBPARSERSEEKVAR(TessParserEnv *env, const char *name);
+TESS_API void DBPARSERDELETEVAR(TessParserEnv *env, int16_t index);
+TESS_API int16_t DBPARSERGETVAR(TessParserEnv *env, int16_t index, char *buffer, int16_t size);
+/* index: a variable number, or (array block << 16) | element number. */
+TESS_API char *DBPARSERUPDATEVAR(TessParserEnv *env, int32_t index, char type, const char *data, int16_t length,
+                                 uint8_t decimals, uint16_t *memory);
+TESS_API uint16_t DBPARSERDUPVAR(TessParserEnv *env, char type, int16_t length, const char *data, uint16_t memory);
 
 #ifdef __cplusplus
 } /* extern "C" */

@@ -68,6 +68,9 @@ int file_open(const std::string &name, unsigned mode, std::string *qualified = n
 // Creates name exclusively (fails with -kErrFileExists when it exists).
 int file_create_new(const std::string &name, unsigned mode, std::string *qualified = nullptr);
 void file_close(int fd);
+// False when the process could not open one more file (too many open
+// files): the engine then closes its least recently used file.
+bool spare_handle_available();
 // Reads or writes up to n bytes; returns the count, -1 on failure.  A
 // short count is a failure for the caller to judge.
 long file_read(int fd, void *buf, size_t n);
@@ -81,8 +84,14 @@ bool file_commit(int fd);
 
 // One-byte (or longer) write locks that never wait and belong to the open
 // description, so closing another descriptor of the same file keeps them.
+// When file_lock fails, errno is EAGAIN if another opener holds the range
+// and something else when the lock service itself failed.
 bool file_lock(int fd, int64_t offset, int64_t length);
 bool file_unlock(int fd, int64_t offset, int64_t length);
+
+// Every failure of these services comes from an errno; this is the
+// system error the callers expect for it (see files.cpp for the table).
+int sys_error_from_errno(int err);
 
 bool file_exists(const std::string &name);
 bool file_remove(const std::string &name);
@@ -126,5 +135,10 @@ void profile_reload();
 // ---------------------------------------------------------------------
 const TessUiServices &ui();
 int message_box(uint16_t owner, const char *text, const char *caption, unsigned style);
+// The table the library starts with: messages on stderr, answers queued
+// with TESSPUSHANSWERDLL, a text progress bar on a terminal.
+const TessUiServices &headless_ui();
+// The width in units of the headless progress bar.
+constexpr int kHeadlessBarWidth = 179;
 
 }  // namespace tess::platform

@@ -1,0 +1,39 @@
+// The engine's opener and the least-recently-used list that keeps the
+// number of open files under the process's limit.
+#pragma once
+
+#include <string>
+
+#include "engine/frame.h"
+
+namespace tess::engine {
+
+// Opens name (already with its extension and path-list substitution) with
+// TESS_OF_ mode bits.  On success stamps owner (when given), stores the
+// qualified name in *qualified (when given) and keeps one handle spare by
+// closing the least recently used engine file when the process is at its
+// limit.  Returns the descriptor, -1 after a failed retry for too many
+// open files, or the negated system error.
+int share_open(Instance *in, const std::string &name, unsigned mode, OpenFile *owner, std::string *qualified);
+
+// Marks f as used now.
+void stamp(Instance *in, OpenFile *f);
+
+// Closes the least recently used table or index file of any area (never
+// a memo file, never a table holding record locks).  False when there is
+// none to close.
+bool close_least_recently_used(Instance *in);
+
+// The descriptor of f, reopened first when the least-recently-used list
+// closed it; stamps f.  -1 when it cannot be reopened.
+int use_file(Instance *in, OpenFile *f);
+
+// Closes f for good.
+void close_file(OpenFile *f);
+
+// Reads exactly n bytes at offset; false on a short read or failure.
+bool read_at(Instance *in, OpenFile *f, int64_t offset, void *buf, size_t n);
+// Writes exactly n bytes at offset; false on a short write or failure.
+bool write_at(Instance *in, OpenFile *f, int64_t offset, const void *buf, size_t n);
+
+}  // namespace tess::engine

@@ -1,0 +1,310 @@
+// Navigation in natural order: top, bottom, skip and go-to, the flush
+// before every move, the end-of-file and beginning-of-file states, commits,
+// and taking a whole table out of its area and back (push and pop).
+#include "engine/navigation.h"
+
+#include <cstring>
+
+#include "engine/files.h"
+#include "engine/index.h"
+#include "engine/table.h"
+#include "platform/platform.h"
+
+namespace tess::engine {
+
+int16_t flush(Instance *in, Area *a) {
+    if (!a->record_changed)
+        return 0;
+    int16_t rc = write_record(in, a);
+    if (rc)
+        return rc;
+    a->new_record = false;
+    std::memcpy(a->saved.data(), a->record.data(), a->record_length);
+    if (a->commit_after_write)
+        return commit_area(in, a);
+    return 0;
+}
+
+bool visible(Instance *in, Area *a) {
+    if (in->skip_deleted && a->record[0] == '*')
+        return false;
+    return !a->filter || a->filter(a->filter_arg) != 0;
+}
+
+int16_t commit_area(Instance *in, Area *a) {
+    int16_t rc = flush(in, a);
+    if (rc)
+        return rc;
+    int fd = use_file(in, &a->file);
+    if (fd < 0) {
+        msg().D = table_name_for_message(a);
+        return 56;
+    }
+    rc = update_header(in, a);
+    if (rc)
+        return rc;
+    if (!platform::file_commit(fd)) {
+        msg().D = table_name_for_message(a);
+        return 37;
+    }
+    for (auto &index : a->indexes) {
+        int ifd = index ? use_file(in, &index->file) : -1;
+        if (ifd >= 0 && !platform::file_commit(ifd)) {
+            msg().I = index->file.name.substr(0, 64);
+            return 38;
+        }
+    }
+    if (a->memo_fd >= 0 && !platform::file_commit(a->memo_fd)) {
+        msg().D = table_name_for_message(a);
+        return 39;
+    }
+    return 0;
+}
+
+namespace {
+
+// A move ended outside the records: fields of the missing record read as
+// blanks.
+void at_boundary(Area *a) { blank_buffers(a); }
+
+void set_eof(Area *a) {
+    a->eof = true;
+    if (a->record_count == 0)
+        a->bof = true;
+    at_boundary(a);
+}
+
+}  // namespace
+
+int16_t go_top(Instance *in, Area *a) {
+    int16_t rc = flush(in, a);
+    if (rc)
+        return rc;
+    a->eof = a->bof = false;
+    if (in->shared)
+        recompute_count(in, a);
+    for (uint32_t n = 1;; ++n) {
+        if (n > a->record_count) {
+            set_eof(a);
+            return 0;
+        }
+        rc = read_record(in, a, n, false);
+        if (rc)
+            return rc;
+        if (visible(in, a))
+            return 0;
+    }
+}
+
+int16_t go_bottom(Instance *in, Area *a) {
+    int16_t rc = flush(in, a);
+    if (rc)
+        return rc;
+    a->eof = a->bof = false;
+    if (in->shared)
+        recompute_count(in, a);
+    for (uint32_t n = a->record_count;; --n) {
+        if (n == 0) {
+            a->eof = a->bof = true;
+            at_boundary(a);
+            return 0;
+        }
+        rc = read_record(in, a, n, false);
+        if (rc)
+            return rc;
+        if (visible(in, a))
+            return 0;
+    }
+}
+
+int16_t skip(Instance *in, Area *a, int32_t count) {
+    int16_t rc = flush(in, a);
+    if (rc || count == 0)
+        return rc;
+    a->eof = a->bof = false;
+    if (in->shared)
+        recompute_count(in, a);
+    if (a->record_number > a->record_count) {
+        a->record_number = a->record_count + 1;
+        a->eof = true;
+        at_boundary(a);
+        return 0;
+    }
+    if (a->record_number == 0) {
+        a->bof = true;
+        at_boundary(a);
+        return 0;
+    }
+    int64_t counted = 0;
+    int64_t wanted = count > 0 ? static_cast<int64_t>(count) : -static_cast<int64_t>(count);
+    while (counted < wanted) {
+        if (count > 0) {
+            if (a->record_number >= a->record_count) {
+                a->record_number = a->record_count + 1;
+                a->eof = true;
+                at_boundary(a);
+                return 0;
+            }
+            rc = read_record(in, a, a->record_number + 1, false);
+        } else {
+            if (a->record_number <= 1) {
+                a->record_number = 0;
+                a->bof = true;
+                at_boundary(a);
+                return 0;
+            }
+            rc = read_record(in, a, a->record_number - 1, false);
+        }
+        if (rc)
+            return rc;
+        if (visible(in, a))
+            ++counted;
+    }
+    return 0;
+}
+
+int16_t go_to(Instance *in, Area *a, int32_t record) {
+    int16_t rc = flush(in, a);
+    if (rc)
+        return rc;
+    if (record < 1) {
+        msg().D = table_name_for_message(a);
+        return 36;
+    }
+    rc = read_record(in, a, static_cast<uint32_t>(record), true);
+    if (rc)
+        return rc;
+    a->eof = a->bof = false;
+    return 0;
+}
+
+}  // namespace tess::engine
+
+using namespace tess::engine;
+namespace platform = tess::platform;
+
+namespace {
+
+// Runs a move on the current area and reports its failure as fn.
+template <typename Move>
+int16_t move(uint16_t engine, int fn, Move &&body) {
+    Instance *in = instance_of(engine);
+    Area *a = need_current_area(engine, in, fn);
+    if (!a)
+        return 64;
+    in->result = 0;
+    return guarded<int16_t>(engine, fn, 47, [&]() -> int16_t {
+        int16_t rc = body(in, a);
+        if (rc)
+            report(engine, rc, fn);
+        return rc;
+    });
+}
+
+}  // namespace
+
+extern "C" {
+
+TESS_API int16_t DBTOPDLL(uint16_t engine) {
+    return move(engine, kFnTop, [](Instance *in, Area *a) { return go_top(in, a); });
+}
+
+TESS_API int16_t DBBOTTOMDLL(uint16_t engine) {
+    return move(engine, kFnBottom, [](Instance *in, Area *a) { return go_bottom(in, a); });
+}
+
+TESS_API int16_t DBSKIPDLL(uint16_t engine, int32_t count) {
+    return move(engine, kFnSkip, [count](Instance *in, Area *a) { return skip(in, a, count); });
+}
+
+TESS_API int16_t DBGOTODLL(uint16_t engine, int32_t record) {
+    return move(engine, kFnGoto, [record](Instance *in, Area *a) { return go_to(in, a, record); });
+}
+
+TESS_API int16_t DBBOFDLL(uint16_t engine) {
+    Area *a = current_area(instance_of(engine));
+    return a ? a->bof : 0;
+}
+
+TESS_API int16_t DBEOFDLL(uint16_t engine) {
+    Area *a = current_area(instance_of(engine));
+    return a ? a->eof : 0;
+}
+
+TESS_API int32_t DBRECNODLL(uint16_t engine) {
+    Instance *in = instance_of(engine);
+    Area *a = need_current_area(engine, in, kFnRecNo);
+    return a ? static_cast<int32_t>(a->record_number) : 0;
+}
+
+TESS_API int32_t DBRECCOUNTDLL(uint16_t engine) {
+    Instance *in = instance_of(engine);
+    Area *a = need_current_area(engine, in, kFnRecCount);
+    if (!a)
+        return 0;
+    in->result = 0;
+    int16_t rc = flush(in, a);
+    if (rc) {
+        report(engine, rc, kFnRecCount);
+        return 0;
+    }
+    if (in->shared)
+        recompute_count(in, a);
+    return static_cast<int32_t>(a->record_count);
+}
+
+TESS_API int16_t DBRESETDLL(uint16_t engine) {
+    return move(engine, kFnReset, [](Instance *in, Area *a) { return commit_area(in, a); });
+}
+
+TESS_API int16_t DBRESETALLDLL(uint16_t engine) {
+    Instance *in = instance_of(engine);
+    if (!in)
+        return 64;
+    in->result = 0;
+    for (int n = 0; n < in->area_count; ++n) {
+        Area *a = area_at(in, n);
+        if (!a)
+            continue;
+        int16_t rc = commit_area(in, a);
+        if (rc) {
+            report(engine, rc, kFnReset);
+            return rc;
+        }
+    }
+    return in->result;
+}
+
+TESS_API TessFilterFn DBSETFILTERDLL(uint16_t engine, TessFilterFn filter) {
+    Instance *in = instance_of(engine);
+    Area *a = need_current_area(engine, in, kFnSetFilter);
+    if (!a)
+        return nullptr;
+    TessFilterFn old = a->filter;
+    a->filter = filter;
+    return old;
+}
+
+TESS_API TessFilterFn DBGETFILTERDLL(uint16_t engine) {
+    Instance *in = instance_of(engine);
+    Area *a = need_current_area(engine, in, kFnGetFilter);
+    return a ? a->filter : nullptr;
+}
+
+TESS_API int32_t DBSETFILTERARGDLL(uint16_t engine, int32_t arg) {
+    Instance *in = instance_of(engine);
+    Area *a = need_current_area(engine, in, kFnSetFilterArg);
+    if (!a)
+        return 0;
+    int32_t old = a->filter_arg;
+    a->filter_arg = arg;
+    return old;
+}
+
+TESS_API int32_t DBGETFILTERARGDLL(uint16_t engine) {
+    Instance *in = instance_of(engine);
+    Area *a = need_current_area(engine, in, kFnGetFilterArg);
+    return a ? a->filter_arg : 0;
+}
+
+}  // extern "C"

@@ -1,0 +1,26 @@
+// Moving the current record: flush, visibility, and the natural-order
+// walks.  Key order goes through the controlling index.
+#pragma once
+
+#include "engine/frame.h"
+
+namespace tess::engine {
+
+// Writes a pending change of the record buffer (with its index keys) and
+// commits when the area asks for it.  Returns 0 or the error (unreported).
+int16_t flush(Instance *in, Area *a);
+
+// Whether the record in the buffer passes skip deleted and the filter.
+bool visible(Instance *in, Area *a);
+
+// Commits the area to disk: pending record, header, table, indexes and
+// memo.  Returns 0 or the first error (unreported).
+int16_t commit_area(Instance *in, Area *a);
+
+// The walks of the current area, unreported: 0 or an error code.
+int16_t go_top(Instance *in, Area *a);
+int16_t go_bottom(Instance *in, Area *a);
+int16_t skip(Instance *in, Area *a, int32_t count);
+int16_t go_to(Instance *in, Area *a, int32_t record);
+
+}  // namespace tess::engine

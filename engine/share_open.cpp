@@ -1,0 +1,150 @@
+// The engine's one opener.  Every table, index, memo and temporary file is
+// opened here, so that the engine can keep one handle in reserve: when the
+// process runs out of descriptors, the least recently used table or index
+// file is closed and reopened transparently on its next use.
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+#include "engine/files.h"
+#include "engine/index.h"
+#include "platform/platform.h"
+
+namespace tess::engine {
+namespace {
+
+// Every file that takes part in the least-recently-used list.
+template <typename Visit>
+void for_each_listed_file(Instance *in, Visit &&visit) {
+    for (auto &area : in->areas) {
+        if (!area)
+            continue;
+        visit(&area->file, area.get());
+        for (auto &index : area->indexes)
+            if (index)
+                visit(&index->file, nullptr);
+    }
+}
+
+// The clock wrapped: give the files that hold a stamp the numbers 1, 2, 3
+// ... in the order of their old stamps, so that their relative age stays.
+void renumber_stamps(Instance *in) {
+    std::vector<OpenFile *> files;
+    for_each_listed_file(in, [&](OpenFile *f, Area *) {
+        if (f->stamp != 0)
+            files.push_back(f);
+    });
+    std::stable_sort(files.begin(), files.end(), [](OpenFile *a, OpenFile *b) { return a->stamp < b->stamp; });
+    uint16_t next = 1;
+    for (OpenFile *f : files)
+        f->stamp = next++;
+    in->use_clock = static_cast<uint16_t>(next - 1);
+}
+
+}  // namespace
+
+void stamp(Instance *in, OpenFile *f) {
+    if (!in || !f || (f->stamp == in->use_clock && f->stamp != 0))
+        return;
+    if (in->use_clock == 65535)
+        renumber_stamps(in);
+    in->use_clock++;
+    f->stamp = in->use_clock;
+}
+
+bool close_least_recently_used(Instance *in) {
+    OpenFile *oldest = nullptr;
+    for_each_listed_file(in, [&](OpenFile *f, Area *table) {
+        if (f->fd < 0)
+            return;
+        // Record locks belong to the open description: closing the table
+        // would drop them.
+        if (table && table->record_locks != 0)
+            return;
+        if (!oldest || f->stamp < oldest->stamp)
+            oldest = f;
+    });
+    if (!oldest)
+        return false;
+    platform::file_close(oldest->fd);
+    oldest->fd = -1;
+    oldest->stamp = 0;
+    return true;
+}
+
+int share_open(Instance *in, const std::string &name, unsigned mode, OpenFile *owner, std::string *qualified) {
+    bool retried = false;
+    for (;;) {
+        int fd = platform::file_open(name, mode, qualified);
+        if (fd >= 0) {
+            if (owner)
+                stamp(in, owner);
+            if (in && !platform::spare_handle_available())
+                close_least_recently_used(in);
+            return fd;
+        }
+        if (fd == -platform::kErrTooManyOpen && in && !retried) {
+            retried = true;
+            if (close_least_recently_used(in))
+                continue;
+        }
+        if (fd == -platform::kErrTooManyOpen)
+            return -1;
+        return fd;
+    }
+}
+
+int use_file(Instance *in, OpenFile *f) {
+    if (f->fd < 0) {
+        if (f->name.empty())
+            return -1;
+        unsigned mode = (f->open_mode & ~0x000Fu & ~static_cast<unsigned>(TESS_OF_CREATE)) | TESS_OF_READWRITE;
+        int fd = share_open(in, f->name, mode, nullptr, nullptr);
+        if (fd < 0)
+            return -1;
+        f->fd = fd;
+    }
+    stamp(in, f);
+    return f->fd;
+}
+
+void close_file(OpenFile *f) {
+    if (f->fd >= 0)
+        platform::file_close(f->fd);
+    f->fd = -1;
+    f->stamp = 0;
+}
+
+bool read_at(Instance *in, OpenFile *f, int64_t offset, void *buf, size_t n) {
+    int fd = use_file(in, f);
+    if (fd < 0 || platform::file_seek(fd, offset, SEEK_SET) != offset)
+        return false;
+    return platform::file_read(fd, buf, n) == static_cast<long>(n);
+}
+
+bool write_at(Instance *in, OpenFile *f, int64_t offset, const void *buf, size_t n) {
+    int fd = use_file(in, f);
+    if (fd < 0 || platform::file_seek(fd, offset, SEEK_SET) != offset)
+        return false;
+    return platform::file_write(fd, buf, n) == static_cast<long>(n);
+}
+
+}  // namespace tess::engine
+
+using namespace tess::engine;
+
+extern "C" TESS_API int16_t DBSHAREOPENDLL(uint16_t engine, char *name65, uint16_t mode, void *owner,
+                                           int16_t ownerIsIndex, int16_t writeBack) {
+    (void)ownerIsIndex;  // both kinds of owner carry their file record first
+    if (!name65)
+        return -tess::platform::kErrFileNotFound;
+    Instance *in = instance_of(engine);
+    std::string qualified;
+    int fd = share_open(in, name65, mode, static_cast<OpenFile *>(owner), &qualified);
+    if (fd >= 0 && writeBack) {
+        size_t n = std::min<size_t>(qualified.size(), 64);
+        std::memcpy(name65, qualified.data(), n);
+        name65[n] = '\0';
+    }
+    return static_cast<int16_t>(fd);
+}
