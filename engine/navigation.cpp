@@ -7,6 +7,7 @@
 
 #include "engine/files.h"
 #include "engine/index.h"
+#include "engine/relations.h"
 #include "engine/table.h"
 #include "platform/platform.h"
 
@@ -18,11 +19,17 @@ int16_t flush(Instance *in, Area *a) {
     int16_t rc = write_record(in, a);
     if (rc)
         return rc;
+    // A key-maintenance failure does not undo the write; it becomes the
+    // result all the same.
+    int16_t keys = write_keys(in, a);
     a->new_record = false;
     std::memcpy(a->saved.data(), a->record.data(), a->record_length);
-    if (a->commit_after_write)
-        return commit_area(in, a);
-    return 0;
+    if (a->commit_after_write) {
+        rc = commit_area(in, a);
+        if (rc)
+            return rc;
+    }
+    return keys;
 }
 
 bool visible(Instance *in, Area *a) {
@@ -65,13 +72,16 @@ namespace {
 
 // A move ended outside the records: fields of the missing record read as
 // blanks.
-void at_boundary(Area *a) { blank_buffers(a); }
+void at_boundary(Instance *in, Area *a) {
+    blank_buffers(a);
+    update_relations(in, a);
+}
 
-void set_eof(Area *a) {
+void set_eof(Instance *in, Area *a) {
     a->eof = true;
     if (a->record_count == 0)
         a->bof = true;
-    at_boundary(a);
+    at_boundary(in, a);
 }
 
 }  // namespace
@@ -85,7 +95,7 @@ int16_t go_top(Instance *in, Area *a) {
         recompute_count(in, a);
     for (uint32_t n = 1;; ++n) {
         if (n > a->record_count) {
-            set_eof(a);
+            set_eof(in, a);
             return 0;
         }
         rc = read_record(in, a, n, false);
@@ -106,7 +116,7 @@ int16_t go_bottom(Instance *in, Area *a) {
     for (uint32_t n = a->record_count;; --n) {
         if (n == 0) {
             a->eof = a->bof = true;
-            at_boundary(a);
+            at_boundary(in, a);
             return 0;
         }
         rc = read_record(in, a, n, false);
@@ -127,12 +137,12 @@ int16_t skip(Instance *in, Area *a, int32_t count) {
     if (a->record_number > a->record_count) {
         a->record_number = a->record_count + 1;
         a->eof = true;
-        at_boundary(a);
+        at_boundary(in, a);
         return 0;
     }
     if (a->record_number == 0) {
         a->bof = true;
-        at_boundary(a);
+        at_boundary(in, a);
         return 0;
     }
     int64_t counted = 0;
@@ -142,7 +152,7 @@ int16_t skip(Instance *in, Area *a, int32_t count) {
             if (a->record_number >= a->record_count) {
                 a->record_number = a->record_count + 1;
                 a->eof = true;
-                at_boundary(a);
+                at_boundary(in, a);
                 return 0;
             }
             rc = read_record(in, a, a->record_number + 1, false);
@@ -150,7 +160,7 @@ int16_t skip(Instance *in, Area *a, int32_t count) {
             if (a->record_number <= 1) {
                 a->record_number = 0;
                 a->bof = true;
-                at_boundary(a);
+                at_boundary(in, a);
                 return 0;
             }
             rc = read_record(in, a, a->record_number - 1, false);

@@ -24,3 +24,16 @@ int16_t skip(Instance *in, Area *a, int32_t count);
 int16_t go_to(Instance *in, Area *a, int32_t record);
 
 }  // namespace tess::engine
+
+namespace tess::engine {
+
+// Key maintenance of a record write: replaces the record's keys in every
+// attached index (inserts them for a new record) and positions the
+// controlling index on the record again.  0 or the first error.
+int16_t write_keys(Instance *in, Area *a);
+
+// In key order, positions the controlling index on the current record
+// again (error 80 when its entry is missing).  0 in natural order.
+int16_t reposition_order(Instance *in, Area *a);
+
+}  // namespace tess::engine

@@ -7,6 +7,7 @@
 #include "engine/files.h"
 #include "engine/index.h"
 #include "engine/navigation.h"
+#include "engine/relations.h"
 #include "engine/table.h"
 #include "platform/platform.h"
 
@@ -135,6 +136,7 @@ int16_t close_area(Instance *in, int n, std::unique_ptr<Area> *detached) {
     if (!slot)
         return 0;
     Area *a = slot.get();
+    clear_relations(in, a);
     int16_t rc = flush(in, a);
     for (auto &index : a->indexes)
         if (index)
@@ -169,7 +171,10 @@ int16_t read_record(Instance *in, Area *a, uint32_t n, bool explicit_goto) {
     std::memcpy(a->saved.data(), a->record.data(), a->record_length);
     a->record_number = n;
     a->record_changed = false;
-    (void)explicit_goto;  // relations follow an explicit go-to even to a deleted record
+    // The children follow, except to a deleted record that navigation is
+    // about to pass over.
+    if (!(in->skip_deleted && a->record[0] == '*' && !explicit_goto))
+        update_relations(in, a);
     return 0;
 }
 

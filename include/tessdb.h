@@ -199,6 +199,23 @@ TESS_API int32_t DBSETFILTERARGDLL(uint16_t engine, int32_t arg);
 TESS_API int32_t DBGETFILTERARGDLL(uint16_t engine);
 
 /* ---------------------------------------------------------------------
+ * Record changes and locks
+ * ------------------------------------------------------------------- */
+TESS_API int16_t DBREPLACEDLL(uint16_t engine, int16_t field, const char *text);
+TESS_API int16_t DBUPDATEBUFFERDLL(uint16_t engine);
+TESS_API int16_t DBUPDATEFROMWRKDLL(uint16_t engine);
+TESS_API int16_t DBBLANKDLL(uint16_t engine);
+TESS_API int16_t DBWRKBLANKDLL(uint16_t engine);
+TESS_API int16_t DBAPPENDDLL(uint16_t engine);
+TESS_API int16_t DBINSERTDLL(uint16_t engine);
+TESS_API int16_t DBINSERTRECORDDLL(uint16_t engine);
+TESS_API int16_t DBDELETEDLL(uint16_t engine, int32_t count);
+TESS_API int16_t DBRECALLDLL(uint16_t engine, int32_t count);
+TESS_API int16_t DBDELETEDDLL(uint16_t engine);
+TESS_API int16_t DBLOCKDLL(uint16_t engine);
+TESS_API int16_t DBUNLOCKDLL(uint16_t engine);
+
+/* ---------------------------------------------------------------------
  * Value conversions and string utilities
  * ------------------------------------------------------------------- */
 /* @conversions */
