@@ -5,6 +5,10 @@
 #include <cstring>
 #include <string>
 
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/lsan_interface.h>
+#endif
+
 #include "engine/frame.h"
 #include "support/fixtures.h"
 #include "support/table_builder.h"
@@ -229,6 +233,9 @@ TEST(ErrorReport, NoUnwindsToTheRecoveryPoint) {
 
 TEST(ErrorReport, NoWithoutRecoveryPointEndsTheProgramWithStatus1) {
     int status = run_child([] {
+#if defined(__SANITIZE_ADDRESS__)
+        __lsan_disable();  // the program ends on the spot, owning what it had
+#endif
         Engine engine;
         DBSETDLL(engine.h, 2, 1);
         TESSPUSHANSWERDLL(TESS_IDNO);
