@@ -48,6 +48,11 @@ int16_t update_header(Instance *in, Area *a);
 // Recomputes the record count from the file size (shared use).
 void recompute_count(Instance *in, Area *a);
 
+// Numeric fields of the record buffer between the stored form and the
+// local form, when the instance's local numbers setting asks for it.
+void record_to_local(Instance *in, Area *a);
+void record_to_stored(Instance *in, Area *a);
+
 // Fills the record buffer and the saved record with blanks.
 void blank_buffers(Area *a);
 

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "engine/charset.h"
+#include "engine/convert.h"
 #include "engine/files.h"
 #include "engine/index.h"
 #include "engine/navigation.h"
@@ -116,6 +117,22 @@ int16_t open_memo(Instance *in, Area *a) {
     return 0;
 }
 
+void record_to_local(Instance *in, Area *a) {
+    if (!in->local_numbers)
+        return;
+    for (const Field &f : a->fields)
+        if (f.type == 'N')
+            stored_to_local(a->record.data() + f.offset, f.length);
+}
+
+void record_to_stored(Instance *in, Area *a) {
+    if (!in->local_numbers)
+        return;
+    for (const Field &f : a->fields)
+        if (f.type == 'N')
+            local_to_stored(a->record.data() + f.offset, f.length);
+}
+
 std::string table_name_for_message(const Area *a) { return a->file.name.substr(0, 64); }
 
 Area *need_current_area(uint16_t engine, Instance *in, int fn) {
@@ -168,6 +185,7 @@ int16_t read_record(Instance *in, Area *a, uint32_t n, bool explicit_goto) {
         msg().D = table_name_for_message(a);
         return 36;
     }
+    record_to_local(in, a);
     std::memcpy(a->saved.data(), a->record.data(), a->record_length);
     a->record_number = n;
     a->record_changed = false;
@@ -179,8 +197,10 @@ int16_t read_record(Instance *in, Area *a, uint32_t n, bool explicit_goto) {
 }
 
 int16_t write_record(Instance *in, Area *a) {
+    record_to_stored(in, a);
     bool ok = write_at(in, &a->file, a->header_length + static_cast<int64_t>(a->record_number - 1) * a->record_length,
                        a->record.data(), a->record_length);
+    record_to_local(in, a);
     if (!ok) {
         msg().D = table_name_for_message(a);
         return 37;

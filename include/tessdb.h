@@ -216,6 +216,17 @@ TESS_API int16_t DBLOCKDLL(uint16_t engine);
 TESS_API int16_t DBUNLOCKDLL(uint16_t engine);
 
 /* ---------------------------------------------------------------------
+ * Progress window (the odometer of long operations)
+ * ------------------------------------------------------------------- */
+TESS_API uint16_t CREATERUNNING(uint16_t owner, int32_t total, int16_t step, const char *caption, const char *source,
+                                const char *target, const char *message);
+TESS_API void GORUNNING(uint16_t running);
+TESS_API void RESETRUNNING(uint16_t running, int32_t total, const char *message);
+TESS_API void ENDRUNNING(uint16_t running);
+TESS_API void DESTROYRUNNING(uint16_t running);
+TESS_API int16_t INDEXDIALOGFUNC(uint16_t window, uint16_t message, uint16_t wParam, int32_t lParam);
+
+/* ---------------------------------------------------------------------
  * Value conversions and string utilities
  * ------------------------------------------------------------------- */
 /* @conversions */

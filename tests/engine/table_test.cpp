@@ -10,6 +10,8 @@
 #include <fstream>
 #include <string>
 
+#include "engine/convert.h"
+#include "platform/platform.h"
 #include "support/fixtures.h"
 #include "support/table_builder.h"
 #include "tessdb.h"
@@ -336,6 +338,36 @@ TEST(ForeignTables, WrittenByPythonDbf) {
         EXPECT_EQ(field_text(engine.h, 3), r.ok) << n;
         EXPECT_EQ(field_text(engine.h, 4), r.qty) << n;
     }
+}
+
+}  // namespace
+
+namespace {
+
+// With local numbers on, numeric fields read in the local form of the
+// profile and are written back in the stored form.
+TEST(LocalNumbers, ConvertedOnReadAndWrite) {
+    TempDir dir;
+    write_file(dir.file("win.ini"), "[intl]\nsDecimal=,\nsThousand=.\n");
+    setenv("TESSARY_PROFILE", dir.file("win.ini").c_str(), 1);
+    tess::platform::profile_reload();
+    tess::engine::intl_reload();
+    std::string path = dir.file("MONEY.DBF");
+    write_table(path, {{"AMOUNT", 'N', 10, 2}, {"NAME", 'C', 3}}, {{{"1234.50", "abc"}}});
+    {
+        Engine engine;
+        DBSETDLL(engine.h, 3, 1);
+        ASSERT_EQ(DBUSEDLL(engine.h, path.c_str()), 0);
+        EXPECT_EQ(field_text(engine.h, 0), "  1.234,50");
+        ASSERT_EQ(DBREPLACEDLL(engine.h, 0, "  2.000,25"), 0);
+        ASSERT_EQ(DBRESETDLL(engine.h), 0);
+        EXPECT_EQ(field_text(engine.h, 0), "  2.000,25");  // the buffer stays local
+    }
+    std::string bytes = read_file(path);
+    EXPECT_EQ(bytes.substr(32 * 2 + 33 + 1, 10), "   2000.25");
+    unsetenv("TESSARY_PROFILE");
+    tess::platform::profile_reload();
+    tess::engine::intl_reload();
 }
 
 }  // namespace

@@ -1,0 +1,125 @@
+// The odometer: a small window with the source and target names, a
+// message, the total and a bar that grows with the work done.  The bar is
+// redrawn once every odometer-step items, so that counting stays cheap.
+#include <cstdio>
+#include <memory>
+
+#include "platform/platform.h"
+#include "tessdb.h"
+
+namespace tess::engine {
+namespace {
+
+struct Running {
+    uint16_t handle = 0;
+    uint16_t owner = 0;
+    void *window = nullptr;       // the UI's window
+    int bar_width = 0;            // pixels of the bar control
+    double units_per_step = 1.0;  // bar width / total
+    int16_t step = 0;             // odometer step
+    int steps = 0;                // items since the last drawing
+    double position = 0.0;        // current bar position
+    int drawn = 0;                // right edge drawn last
+};
+
+Running *running_of(uint16_t h) {
+    return h ? platform::handle_as<Running>(h, platform::HandleKind::Block) : nullptr;
+}
+
+double units_for(int width, int32_t total) { return total > 0 ? static_cast<double>(width) / total : 1.0; }
+
+std::string total_text(int32_t total) {
+    char buf[16];
+    std::snprintf(buf, sizeof buf, "%ld", static_cast<long>(total));
+    return buf;
+}
+
+}  // namespace
+}  // namespace tess::engine
+
+using namespace tess::engine;
+namespace platform = tess::platform;
+
+extern "C" {
+
+TESS_API uint16_t CREATERUNNING(uint16_t owner, int32_t total, int16_t step, const char *caption, const char *source,
+                                const char *target, const char *message) {
+    if (step == 0)
+        return 0;
+    std::unique_ptr<Running> r(new (std::nothrow) Running);
+    if (!r)
+        return 0;
+    r->owner = owner;
+    r->step = step;
+    r->handle = platform::handle_new(platform::HandleKind::Block, r.get());
+    if (!r->handle)
+        return 0;
+    const TessUiServices &ui = platform::ui();
+    r->window = ui.progressOpen(owner, caption, source ? source : "", target ? target : "", message ? message : "",
+                                total_text(total).c_str());
+    r->bar_width = r->window ? ui.progressBarWidth(r->window) : 0;
+    r->units_per_step = units_for(r->bar_width, total);
+    return r.release()->handle;
+}
+
+TESS_API void GORUNNING(uint16_t running) {
+    Running *r = running_of(running);
+    if (!r)
+        return;
+    r->position += r->units_per_step;
+    if (r->position > r->bar_width)
+        r->position = r->bar_width;
+    if (++r->steps < r->step)
+        return;
+    int edge = static_cast<int>(r->position);
+    if (edge != r->drawn) {
+        if (r->window)
+            platform::ui().progressFill(r->window, r->drawn, edge);
+        r->drawn = edge;
+    }
+    r->steps = 0;
+}
+
+TESS_API void RESETRUNNING(uint16_t running, int32_t total, const char *message) {
+    Running *r = running_of(running);
+    if (!r)
+        return;
+    if (r->window) {
+        platform::ui().progressTexts(r->window, message ? message : "", total_text(total).c_str());
+        platform::ui().progressClear(r->window);
+    }
+    r->units_per_step = units_for(r->bar_width, total);
+    r->position = 0;
+    r->drawn = 0;
+    r->steps = 0;
+}
+
+TESS_API void ENDRUNNING(uint16_t running) {
+    Running *r = running_of(running);
+    if (!r)
+        return;
+    if (r->step && r->drawn < r->bar_width && r->window)
+        platform::ui().progressFill(r->window, r->drawn, r->bar_width);
+    r->position = 0;
+    r->drawn = 0;
+    r->steps = 0;
+}
+
+TESS_API void DESTROYRUNNING(uint16_t running) {
+    Running *r = running_of(running);
+    if (!r)
+        return;
+    if (r->window)
+        platform::ui().progressClose(r->window);
+    platform::handle_release(running);
+    delete r;
+}
+
+// The dialog procedure of the odometer's window: it takes no input, so
+// only the initialisation message is answered.
+TESS_API int16_t INDEXDIALOGFUNC(uint16_t, uint16_t message, uint16_t, int32_t) {
+    constexpr uint16_t kInitDialog = 0x0110;
+    return message == kInitDialog ? 1 : 0;
+}
+
+}  // extern "C"
