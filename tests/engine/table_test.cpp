@@ -371,3 +371,46 @@ TEST(LocalNumbers, ConvertedOnReadAndWrite) {
 }
 
 }  // namespace
+
+namespace {
+
+// Mutated tables (header, descriptors and records) open with an error or
+// walk cleanly; the sanitizer build catches any read outside a buffer.
+TEST(DamagedTables, RandomMutationsNeverCrash) {
+    TempDir dir;
+    const std::string good = table_bytes({{"NAME", 'C', 12}, {"AMOUNT", 'N', 8, 2}, {"NOTE", 'M', 10}},
+                                         {{{"Ann", "1.50", "1"}}, {{"Bob", "-2", ""}, true}, {{"Cy", "3", "2"}}}, 0x83);
+    std::string memo(512, '\0');
+    memo[0] = 3;
+    memo += "text\x1A";
+    memo.resize(1024, '\0');
+    memo += "more";
+    write_file(dir.file("M.DBT"), memo);
+    uint32_t seed = 12345;
+    auto next = [&] { return seed = seed * 1103515245u + 12345u; };
+    Engine engine;
+    for (int round = 0; round < 1500; ++round) {
+        std::string bytes = good;
+        int changes = 1 + static_cast<int>(next() % 4);
+        for (int c = 0; c < changes; ++c) {
+            size_t at = next() % bytes.size();
+            bytes[at] = static_cast<char>(next() >> 8);
+        }
+        if (next() % 8 == 0)
+            bytes.resize(next() % bytes.size());
+        write_file(dir.file("M.DBF"), bytes);
+        if (DBUSEDLL(engine.h, dir.file("M.DBF").c_str()) != 0)
+            continue;
+        int16_t fields = DBFIELDCOUNTDLL(engine.h);
+        char buf[64];
+        for (int steps = 0; steps < 20 && !DBEOFDLL(engine.h); ++steps) {
+            for (int16_t i = 0; i < fields; ++i)
+                DBGETFIELDDLL(engine.h, i, buf, sizeof buf);
+            if (DBSKIPDLL(engine.h, 1) != 0)
+                break;
+        }
+        DBUSEDLL(engine.h, "");
+    }
+}
+
+}  // namespace
