@@ -10,38 +10,12 @@
 #include "engine/convert.h"
 #include "platform/platform.h"
 #include "support/fixtures.h"
+#include "support/intl_profile.h"
 #include "tessdb.h"
 
 namespace {
 
-// Points the profile at a file with the given [intl] lines for the life
-// of the object, then back at what the test run gave.
-class IntlProfile {
-public:
-    explicit IntlProfile(const std::string &lines) {
-        const char *old = std::getenv("TESSARY_PROFILE");
-        had_old_ = old != nullptr;
-        if (old)
-            old_ = old;
-        tess::test::write_file(dir_.file("win.ini"), "[intl]\n" + lines);
-        setenv("TESSARY_PROFILE", dir_.file("win.ini").c_str(), 1);
-        tess::platform::profile_reload();
-        tess::engine::intl_reload();
-    }
-    ~IntlProfile() {
-        if (had_old_)
-            setenv("TESSARY_PROFILE", old_.c_str(), 1);
-        else
-            unsetenv("TESSARY_PROFILE");
-        tess::platform::profile_reload();
-        tess::engine::intl_reload();
-    }
-
-private:
-    tess::test::TempDir dir_;
-    std::string old_;
-    bool had_old_ = false;
-};
+using tess::test::IntlProfile;
 
 std::string stored_date(const char *text) {
     char out[8];

@@ -13,6 +13,7 @@
 #include "engine/convert.h"
 #include "platform/platform.h"
 #include "support/fixtures.h"
+#include "support/intl_profile.h"
 #include "support/table_builder.h"
 #include "tessdb.h"
 
@@ -348,10 +349,7 @@ namespace {
 // profile and are written back in the stored form.
 TEST(LocalNumbers, ConvertedOnReadAndWrite) {
     TempDir dir;
-    write_file(dir.file("win.ini"), "[intl]\nsDecimal=,\nsThousand=.\n");
-    setenv("TESSARY_PROFILE", dir.file("win.ini").c_str(), 1);
-    tess::platform::profile_reload();
-    tess::engine::intl_reload();
+    IntlProfile german("sDecimal=,\nsThousand=.\n");
     std::string path = dir.file("MONEY.DBF");
     write_table(path, {{"AMOUNT", 'N', 10, 2}, {"NAME", 'C', 3}}, {{{"1234.50", "abc"}}});
     {
@@ -365,9 +363,6 @@ TEST(LocalNumbers, ConvertedOnReadAndWrite) {
     }
     std::string bytes = read_file(path);
     EXPECT_EQ(bytes.substr(32 * 2 + 33 + 1, 10), "   2000.25");
-    unsetenv("TESSARY_PROFILE");
-    tess::platform::profile_reload();
-    tess::engine::intl_reload();
 }
 
 }  // namespace
