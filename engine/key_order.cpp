@@ -1,21 +1,71 @@
-// The points where navigation and record writes meet the indexes.  Index
-// files are attached by the index operations; an area without them keeps
-// natural order and has no keys to maintain.
-#include "engine/index.h"
+// The points where record writes and locks meet the indexes: the keys of
+// a written record replaced in every attached index, and the controlling
+// index positioned on the current record again.
+#include <cstring>
+
 #include "engine/navigation.h"
+#include "engine/ntx.h"
 
 namespace tess::engine {
 
-int16_t write_keys(Instance *, Area *a) {
+int16_t write_keys(Instance *in, Area *a) {
     if (a->indexes.empty())
         return 0;
-    return 0;
+    int16_t first = 0;
+    bool reposition = a->new_record;
+    unsigned char controlling_key[kNtxMaxKeySize];
+    Index *order = controlling(a);
+    for (size_t i = 0; i < a->indexes.size(); ++i) {
+        Index *x = a->indexes[i].get();
+        unsigned char fresh[kNtxMaxKeySize];
+        unsigned char old[kNtxMaxKeySize];
+        int16_t rc = build_key(in, a, x, a->record.data(), false, fresh);
+        if (!rc && !a->new_record) {
+            rc = build_key(in, a, x, a->saved.data(), false, old);
+            if (!rc && std::memcmp(old, fresh, x->key_size) == 0) {
+                if (x == order)
+                    std::memcpy(controlling_key, fresh, x->key_size);
+                continue;
+            }
+            if (!rc)
+                rc = delete_key(in, x, old, a->record_number);
+        }
+        // The new key goes in even when the old one was missing: the index
+        // then holds the record at least once.
+        if (rc == 0 || rc == 4) {
+            int16_t ic = insert_key(in, x, fresh, a->record_number);
+            if (!rc)
+                rc = ic;
+        }
+        if (rc && !first)
+            first = rc;
+        if (x == order) {
+            reposition = true;
+            std::memcpy(controlling_key, fresh, x->key_size);
+        }
+    }
+    if (first || !order || !reposition)
+        return first;
+    IndexOp op(in, order);
+    int16_t rc = op.start();
+    if (!rc)
+        rc = position_on(in, a, order, controlling_key, a->record_number);
+    return rc;
 }
 
-int16_t reposition_order(Instance *, Area *a) {
-    if (!a->order_active)
+int16_t reposition_order(Instance *in, Area *a) {
+    Index *x = controlling(a);
+    if (!x)
         return 0;
-    return 0;
+    unsigned char key[kNtxMaxKeySize];
+    int16_t rc = build_key(in, a, x, a->record.data(), false, key);
+    if (rc)
+        return rc;
+    IndexOp op(in, x);
+    rc = op.start();
+    if (!rc)
+        rc = position_on(in, a, x, key, a->record_number);
+    return rc;
 }
 
 }  // namespace tess::engine

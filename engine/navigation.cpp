@@ -1,12 +1,12 @@
-// Navigation in natural order: top, bottom, skip and go-to, the flush
-// before every move, the end-of-file and beginning-of-file states, commits,
-// and taking a whole table out of its area and back (push and pop).
+// Navigation: top, bottom, skip and go-to, in natural order or in key
+// order through the controlling index, the flush before every move, the
+// end-of-file and beginning-of-file states and commits.
 #include "engine/navigation.h"
 
 #include <cstring>
 
 #include "engine/files.h"
-#include "engine/index.h"
+#include "engine/ntx.h"
 #include "engine/relations.h"
 #include "engine/table.h"
 #include "platform/platform.h"
@@ -55,9 +55,14 @@ int16_t commit_area(Instance *in, Area *a) {
         return 37;
     }
     for (auto &index : a->indexes) {
-        int ifd = index ? use_file(in, &index->file) : -1;
+        if (!index)
+            continue;
+        rc = flush_index(in, index.get());
+        if (rc)
+            return rc;
+        int ifd = use_file(in, &index->file);
         if (ifd >= 0 && !platform::file_commit(ifd)) {
-            msg().I = index->file.name.substr(0, 64);
+            msg().I = index_name_for_message(index.get());
             return 38;
         }
     }
@@ -68,20 +73,103 @@ int16_t commit_area(Instance *in, Area *a) {
     return 0;
 }
 
-namespace {
-
 // A move ended outside the records: fields of the missing record read as
 // blanks.
-void at_boundary(Instance *in, Area *a) {
+void blank_at_boundary(Instance *in, Area *a) {
     blank_buffers(a);
     update_relations(in, a);
 }
+
+namespace {
+
+void at_boundary(Instance *in, Area *a) { blank_at_boundary(in, a); }
 
 void set_eof(Instance *in, Area *a) {
     a->eof = true;
     if (a->record_count == 0)
         a->bof = true;
     at_boundary(in, a);
+}
+
+// The end reached in key order: the index position is used up, so that a
+// further skip in either direction finds no key.
+int16_t key_end(Instance *in, Area *a, Index *x, bool eof, bool bof) {
+    x->depth = 0;
+    a->eof = a->eof || eof;
+    a->bof = a->bof || bof;
+    at_boundary(in, a);
+    return 0;
+}
+
+using Walk = int16_t (*)(Instance *, Index *, uint32_t *, unsigned char *);
+
+// From the entry a walk has reached, on in the walk's direction to the
+// first visible record.  at_end: the flags set when no key is left, the
+// record cannot be read or (with check_range) its key is out of range.
+int16_t key_visible(Instance *in, Area *a, Index *x, Walk walk, uint32_t record, const unsigned char *first_key,
+                    bool check_range, bool eof, bool bof) {
+    unsigned char key[kNtxMaxKeySize];
+    std::memcpy(key, first_key, x->key_size);
+    for (;;) {
+        if (record == 0 || read_record(in, a, record, false) || (check_range && !in_range(x, key)))
+            return key_end(in, a, x, eof, bof);
+        if (visible(in, a))
+            return 0;
+        int16_t rc = walk(in, x, &record, key);
+        if (rc)
+            return rc;
+    }
+}
+
+int16_t key_top(Instance *in, Area *a, Index *x) {
+    if (x->range_length)
+        return seek(in, a, x->low.data(), x->range_length, SeekKind::GreaterOrEqual);
+    IndexOp op(in, x);
+    int16_t rc = op.start();
+    if (rc)
+        return rc;
+    unsigned char key[kNtxMaxKeySize];
+    uint32_t record = 0;
+    if ((rc = walk_first(in, x, &record, key)) != 0)
+        return rc;
+    if (record == 0)
+        return key_end(in, a, x, true, true);
+    return key_visible(in, a, x, walk_next, record, key, false, true, a->record_count == 0);
+}
+
+int16_t key_bottom(Instance *in, Area *a, Index *x) {
+    if (x->range_length)
+        return seek(in, a, x->high.data(), x->range_length, SeekKind::LessOrEqual);
+    IndexOp op(in, x);
+    int16_t rc = op.start();
+    if (rc)
+        return rc;
+    unsigned char key[kNtxMaxKeySize];
+    uint32_t record = 0;
+    if ((rc = walk_last(in, x, &record, key)) != 0)
+        return rc;
+    return key_visible(in, a, x, walk_previous, record, key, false, true, true);
+}
+
+int16_t key_skip(Instance *in, Area *a, Index *x, int32_t count) {
+    IndexOp op(in, x);
+    int16_t rc = op.start();
+    if (rc)
+        return rc;
+    bool forward = count > 0;
+    Walk walk = forward ? walk_next : walk_previous;
+    int64_t wanted = forward ? static_cast<int64_t>(count) : -static_cast<int64_t>(count);
+    unsigned char key[kNtxMaxKeySize];
+    for (int64_t counted = 0; counted < wanted;) {
+        uint32_t record = 0;
+        if ((rc = walk(in, x, &record, key)) != 0)
+            return rc;
+        if (record == 0 || read_record(in, a, record, false) || !in_range(x, key))
+            return key_end(in, a, x, forward, !forward);
+        if (visible(in, a))
+            ++counted;
+    }
+    return 0;
 }
 
 }  // namespace
@@ -91,6 +179,8 @@ int16_t go_top(Instance *in, Area *a) {
     if (rc)
         return rc;
     a->eof = a->bof = false;
+    if (Index *x = controlling(a))
+        return key_top(in, a, x);
     if (in->shared)
         recompute_count(in, a);
     for (uint32_t n = 1;; ++n) {
@@ -111,6 +201,8 @@ int16_t go_bottom(Instance *in, Area *a) {
     if (rc)
         return rc;
     a->eof = a->bof = false;
+    if (Index *x = controlling(a))
+        return key_bottom(in, a, x);
     if (in->shared)
         recompute_count(in, a);
     for (uint32_t n = a->record_count;; --n) {
@@ -132,6 +224,8 @@ int16_t skip(Instance *in, Area *a, int32_t count) {
     if (rc || count == 0)
         return rc;
     a->eof = a->bof = false;
+    if (Index *x = controlling(a))
+        return key_skip(in, a, x, count);
     if (in->shared)
         recompute_count(in, a);
     if (a->record_number > a->record_count) {
@@ -185,7 +279,9 @@ int16_t go_to(Instance *in, Area *a, int32_t record) {
     if (rc)
         return rc;
     a->eof = a->bof = false;
-    return 0;
+    // Filter, deletion flag and range do not apply: the record is current
+    // even when the index turns out not to hold it.
+    return reposition_order(in, a);
 }
 
 }  // namespace tess::engine

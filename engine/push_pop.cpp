@@ -2,7 +2,7 @@
 // operation frees an area for another table and returns the first one,
 // at the same record, afterwards.
 #include "engine/files.h"
-#include "engine/index.h"
+#include "engine/ntx.h"
 #include "engine/navigation.h"
 #include "engine/table.h"
 #include "platform/platform.h"
@@ -74,14 +74,11 @@ TESS_API int16_t DBPOPDLL(uint16_t engine, uint16_t block) {
             report(engine, rc, kFnPop);
             return rc;
         }
-        for (auto &index : a->indexes) {
-            int ifd = share_open(in, index->file.name, index->file.open_mode, &index->file, nullptr);
-            if (ifd < 0) {
-                msg().I = index->file.name.substr(0, 64);
-                report(engine, 12, kFnPop);
-                return 12;
-            }
-            index->file.fd = ifd;
+        // Keys are compiled for the area they live in, which may not be
+        // the one the block came from: every index is opened again by name.
+        if ((rc = reopen_indexes(in, a)) != 0) {
+            report(engine, rc, kFnPop);
+            return rc;
         }
         uint32_t record = a->record_number;
         rc = (record >= 1 && record <= a->record_count) ? go_to(in, a, static_cast<int32_t>(record)) : go_top(in, a);

@@ -6,7 +6,7 @@
 #include "engine/charset.h"
 #include "engine/convert.h"
 #include "engine/files.h"
-#include "engine/index.h"
+#include "engine/ntx.h"
 #include "engine/navigation.h"
 #include "engine/relations.h"
 #include "engine/table.h"
@@ -155,9 +155,14 @@ int16_t close_area(Instance *in, int n, std::unique_ptr<Area> *detached) {
     Area *a = slot.get();
     clear_relations(in, a);
     int16_t rc = flush(in, a);
+    // Changed index pages and headers reach the files; a detached block
+    // keeps its descriptors (with their ranges) to reopen them by name.
     for (auto &index : a->indexes)
-        if (index)
-            close_file(&index->file);
+        if (index) {
+            int16_t ic = close_index(in, index.get());
+            if (!rc)
+                rc = ic;
+        }
     if (!detached) {
         a->indexes.clear();
         a->indexes_open = false;

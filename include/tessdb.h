@@ -227,6 +227,43 @@ TESS_API void DESTROYRUNNING(uint16_t running);
 TESS_API int16_t INDEXDIALOGFUNC(uint16_t window, uint16_t message, uint16_t wParam, int32_t lParam);
 
 /* ---------------------------------------------------------------------
+ * Indexes and seeks
+ * ------------------------------------------------------------------- */
+/* @indexes */
+/* Attaches the blank-separated index files of list (null or empty: none)
+ * to the current area; the first is the controlling order.  Index and
+ * order numbers count from 0; -1 is the natural order. */
+TESS_API int16_t DBUSEINDEXDLL(uint16_t engine, const char *list);
+TESS_API int16_t DBINDEXCOUNTDLL(uint16_t engine);
+TESS_API int16_t DBINDEXNAMEDLL(uint16_t engine, int16_t index, char *name65);
+TESS_API int16_t DBINDEXEXPRDLL(uint16_t engine, int16_t index, char *expr257);
+TESS_API int16_t DBKEYSIZEDLL(uint16_t engine, int16_t index);
+TESS_API int16_t DBSETORDERDLL(uint16_t engine, int16_t index);
+TESS_API int16_t DBGETORDERDLL(uint16_t engine);
+/* The controlling order's key for a record image (terminated: in the
+ * terminated-fields layout) into out (key size + 1); returns the key size,
+ * 0 on failure. */
+TESS_API int16_t DBBUILDKEYDLL(uint16_t engine, const char *image, int16_t terminated, char *out);
+/* The first record whose key in index begins with key (length bytes),
+ * passing over deleted records when skip deleted is on; 0 when none.  The
+ * current record does not move. */
+TESS_API int32_t DBSEARCHKEYDLL(uint16_t engine, int16_t index, const char *key, int16_t length);
+/* Seeks through the controlling order; keys are in the index's key form
+ * and cut to the key size.  Not finding is no error: end of file says. */
+TESS_API int16_t DBSEEKDLL(uint16_t engine, const char *key);
+TESS_API int16_t DBMEMSEEKDLL(uint16_t engine, const char *key, int16_t length);
+TESS_API int16_t DBGTESEEKDLL(uint16_t engine, const char *key);
+TESS_API int16_t DBMEMGTESEEKDLL(uint16_t engine, const char *key, int16_t length);
+TESS_API int16_t DBLTESEEKDLL(uint16_t engine, const char *key);
+TESS_API int16_t DBMEMLTESEEKDLL(uint16_t engine, const char *key, int16_t length);
+TESS_API int16_t DBWRKSEEKDLL(uint16_t engine);
+TESS_API int16_t DBWRKGTESEEKDLL(uint16_t engine);
+TESS_API int16_t DBWRKLTESEEKDLL(uint16_t engine);
+TESS_API int16_t DBFLOATSEEKDLL(uint16_t engine, double value);
+TESS_API int16_t DBFLOATGTESEEKDLL(uint16_t engine, double value);
+TESS_API int16_t DBFLOATLTESEEKDLL(uint16_t engine, double value);
+
+/* ---------------------------------------------------------------------
  * Value conversions and string utilities
  * ------------------------------------------------------------------- */
 /* @conversions */

@@ -1,0 +1,380 @@
+// Saving and loading environment files.
+//
+// Loading reads and checks the whole file before anything of the running
+// environment is touched: a file that is not ours or that ends early is
+// refused as a whole, and the environment, the run and the current file
+// name stay as they were.  Saving writes the new file beside the old one
+// and renames it into place only once it is complete, so that a disk that
+// fills up in the middle leaves the old file intact instead of half of it.
+//
+// Names are written the DOS way in stored environments and by users
+// ("\" between directories, any case), so every name goes through
+// os_name() before it reaches the file system.
+
+#include "app/shell/environment_file.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdint>
+#include <filesystem>
+#include <new>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "app/shell/environment_records.h"
+#include "tessdb.h"
+
+namespace tess::app {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr char kDefaultExtension[] = ".TPR";
+constexpr char kPatternFiles[] = "*.TPR";
+
+bool is_separator(char c) { return c == '\\' || c == '/'; }
+
+char lower_ascii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+
+bool same_ignoring_case(std::string_view a, std::string_view b) {
+    if (a.size() != b.size())
+        return false;
+    for (size_t i = 0; i < a.size(); ++i)
+        if (lower_ascii(a[i]) != lower_ascii(b[i]))
+            return false;
+    return true;
+}
+
+bool exists(const std::string &native) {
+    struct stat st {};
+    return ::lstat(native.c_str(), &st) == 0;
+}
+
+// The name as Linux knows it: "\" separates directories, and a component
+// that does not exist as spelled is found without regard to case in the
+// directory reached so far (files copied from DOS media are upper case,
+// and a name that got the default extension is lower case).  From the
+// first component that matches nothing the rest stays as spelled, so a
+// new file gets the name it was given.
+std::string os_name(std::string_view name) {
+    std::string spelled(name);
+    for (char &c : spelled)
+        if (c == '\\')
+            c = '/';
+    if (spelled.empty() || exists(spelled))
+        return spelled;
+    std::string resolved = spelled[0] == '/' ? "/" : "";
+    size_t pos = 0;
+    bool matching = true;
+    while (pos <= spelled.size()) {
+        size_t end = spelled.find('/', pos);
+        if (end == std::string::npos)
+            end = spelled.size();
+        const std::string component = spelled.substr(pos, end - pos);
+        if (!component.empty()) {
+            std::string next = resolved.empty() || resolved.back() == '/' ? resolved + component
+                                                                            : resolved + "/" + component;
+            if (matching && component != "." && component != ".." && !exists(next)) {
+                // The smallest match, so that the choice does not depend on
+                // the order in which the directory lists its entries.
+                std::string best;
+                std::error_code ec;
+                for (fs::directory_iterator it(resolved.empty() ? "." : resolved, ec), last; !ec && it != last;
+                     it.increment(ec)) {
+                    const std::string entry = it->path().filename().string();
+                    if (same_ignoring_case(entry, component) && (best.empty() || entry < best))
+                        best = entry;
+                }
+                if (best.empty())
+                    matching = false;
+                else
+                    next = next.substr(0, next.size() - component.size()) + best;
+            }
+            resolved = std::move(next);
+        } else if (end == spelled.size() && !resolved.empty() && resolved.back() != '/') {
+            resolved += '/';
+        }
+        if (end == spelled.size())
+            break;
+        pos = end + 1;
+    }
+    return resolved;
+}
+
+bool is_directory(const std::string &name) {
+    struct stat st {};
+    return !name.empty() && ::stat(os_name(name).c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+// The absolute form of a name, as the file system spells it.
+std::string qualified(std::string_view name) {
+    std::error_code ec;
+    fs::path p = fs::absolute(fs::path(os_name(name)), ec);
+    if (ec)
+        p = fs::path(os_name(name));
+    return p.lexically_normal().string();
+}
+
+// The name and extension after the last separator.
+std::string file_part(std::string_view name) {
+    size_t start = 0;
+    for (size_t i = 0; i < name.size(); ++i)
+        if (is_separator(name[i]) || name[i] == ':')
+            start = i + 1;
+    return std::string(name.substr(start));
+}
+
+std::string directory_of(const std::string &native) {
+    fs::path parent = fs::path(native).parent_path();
+    return parent.empty() ? std::string(".") : parent.string();
+}
+
+void change_directory(const std::string &name) {
+    if (!name.empty() && ::chdir(os_name(name).c_str()) != 0) {
+        // A directory that is gone leaves the current one as it is; the
+        // tables are then looked for where the user already is.
+    }
+}
+
+int ask(const EnvironmentFileHost &host, int number, const std::string &name, unsigned style) {
+    if (host.message)
+        return host.message(number, name, style);
+    // Nobody to ask: go on where that is possible, but never retry for
+    // ever.
+    switch (style & 0x0F) {
+    case TESS_MB_YESNO:
+    case TESS_MB_YESNOCANCEL:
+        return TESS_IDYES;
+    case TESS_MB_RETRYCANCEL:
+        return TESS_IDCANCEL;
+    default:
+        return TESS_IDOK;
+    }
+}
+
+void tell(const EnvironmentFileHost &host, int number, const std::string &name) {
+    ask(host, number, name, TESS_MB_OK | TESS_MB_ICONASTERISK);
+}
+
+// The hourglass for the length of a scope.
+struct Hourglass {
+    const EnvironmentFileHost &host;
+    explicit Hourglass(const EnvironmentFileHost &h) : host(h) {
+        if (host.hourglass)
+            host.hourglass(true);
+    }
+    ~Hourglass() {
+        if (host.hourglass)
+            host.hourglass(false);
+    }
+    Hourglass(const Hourglass &) = delete;
+    Hourglass &operator=(const Hourglass &) = delete;
+};
+
+// Writes all of bytes, or fails.
+bool write_all(int fd, const std::vector<uint8_t> &bytes) {
+    size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        done += static_cast<size_t>(n);
+    }
+    return true;
+}
+
+// A new file beside target, named from "$TXXXXXX", for the complete new
+// contents; it gets the old file's permissions, or the usual ones.
+int create_beside(const std::string &target, std::string &temp) {
+    std::string pattern = directory_of(target) + "/$TXXXXXX";
+    int fd = ::mkstemp(pattern.data());
+    if (fd < 0)
+        return -1;
+    struct stat st {};
+    mode_t mode;
+    if (::stat(target.c_str(), &st) == 0) {
+        mode = st.st_mode & 07777;
+    } else {
+        const mode_t mask = ::umask(0);
+        ::umask(mask);
+        mode = 0666 & ~mask;
+    }
+    if (::fchmod(fd, mode) != 0) {
+        // The file is still ours to write; it keeps the owner-only mode.
+    }
+    temp = std::move(pattern);
+    return fd;
+}
+
+}  // namespace
+
+EnvironmentFileName environment_file_name(std::string_view typed) {
+    EnvironmentFileName out{std::string(typed), false};
+    std::string &name = out.name;
+    if (name.empty())
+        return out;
+    const bool ends_in_separator = is_separator(name.back());
+    const bool directory = !ends_in_separator && is_directory(name);
+    if (!ends_in_separator && !directory && file_part(name).find('.') == std::string::npos) {
+        name += kDefaultExtension;
+        for (char &c : name)
+            c = lower_ascii(c);
+    }
+    if (name == "..") {
+        name += "\\";
+        name += kPatternFiles;
+    } else if (ends_in_separator) {
+        name += kPatternFiles;
+    } else if (directory) {
+        name += "\\";
+        name += kPatternFiles;
+    }
+    out.pattern = name.find_first_of("*?") != std::string::npos;
+    return out;
+}
+
+int save_environment(const Environment &env, EnvironmentFileState &state, const EnvironmentFileHost &host,
+                     std::string_view typed, bool overwrite, const std::string *full_path) {
+    Hourglass busy(host);
+    const EnvironmentFileName fn = environment_file_name(typed);
+    std::string name = fn.name;
+    std::string path;
+    if (full_path) {
+        path = *full_path;
+    } else {
+        path = qualified(fn.name);
+        name = file_part(fn.name);
+    }
+    const std::string target = os_name(path);
+
+    if (!overwrite && exists(target) &&
+        ask(host, kMsgOverwrite, name, TESS_MB_YESNO | TESS_MB_ICONEXCLAMATION) != TESS_IDYES)
+        return 0;
+
+    std::vector<uint8_t> bytes;
+    try {
+        if (!envfile::encode_environment(env, bytes)) {
+            // Too much for the file's counts and lengths: nothing is written.
+            tell(host, kMsgWriteError, name);
+            return 0;
+        }
+    } catch (const std::bad_alloc &) {
+        tell(host, kMsgLowMemory, name);
+        return 0;
+    }
+
+    // A pattern or a directory can never become the file.
+    std::string temp;
+    int fd = -1;
+    for (;;) {
+        if (!fn.pattern && !is_directory(target))
+            fd = create_beside(target, temp);
+        if (fd >= 0)
+            break;
+        if (ask(host, kMsgCreateError, name, TESS_MB_RETRYCANCEL | TESS_MB_ICONEXCLAMATION) != TESS_IDRETRY)
+            return 0;
+    }
+
+    bool written = write_all(fd, bytes) && ::fsync(fd) == 0;
+    written = (::close(fd) == 0) && written;
+    if (!written || ::rename(temp.c_str(), target.c_str()) != 0) {
+        ::unlink(temp.c_str());
+        tell(host, kMsgWriteError, name);
+        return 0;
+    }
+
+    state.name = std::move(name);
+    state.path = std::move(path);
+    state.dirty = false;
+    if (host.file_changed)
+        host.file_changed(true);
+    return 1;
+}
+
+int load_environment(Environment &env, EnvironmentFileState &state, const EnvironmentFileHost &host,
+                     std::string_view typed) {
+    const EnvironmentFileName fn = environment_file_name(typed);
+    Hourglass busy(host);
+    const std::string path = qualified(fn.name);
+    const std::string name = file_part(fn.name);
+    const std::string native = os_name(path);
+    change_directory(directory_of(native));
+
+    int fd = fn.pattern || fn.name.empty() ? -1 : ::open(native.c_str(), O_RDONLY | O_CLOEXEC);
+    struct stat st {};
+    if (fd >= 0 && (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))) {
+        ::close(fd);
+        fd = -1;
+    }
+    if (fd < 0) {
+        tell(host, kMsgFileNotFound, name);
+        return 0;
+    }
+
+    Environment loaded;
+    envfile::DecodeResult result;
+    try {
+        envfile::ByteSource source{[fd](uint8_t *buf, size_t n) -> long {
+                                       for (;;) {
+                                           const ssize_t got = ::read(fd, buf, n);
+                                           if (got < 0 && errno == EINTR)
+                                               continue;
+                                           return static_cast<long>(got);
+                                       }
+                                   },
+                                   static_cast<uint64_t>(st.st_size)};
+        result = envfile::decode_environment(source, loaded);
+    } catch (const std::bad_alloc &) {
+        ::close(fd);
+        tell(host, kMsgLowMemory, name);
+        return 0;
+    }
+    ::close(fd);
+    if (result != envfile::DecodeResult::kOk) {
+        tell(host, kMsgNotTessary, name);
+        return 0;
+    }
+
+    if (host.close_run)
+        host.close_run();
+    discard_environment(env);
+    if (host.discarded)
+        host.discarded();
+    env = std::move(loaded);
+    change_directory(env.home.str());
+
+    state.name = name;
+    state.path = path;
+    state.dirty = false;
+    if (host.file_changed)
+        host.file_changed(false);
+    return 1;
+}
+
+int ask_to_save(const Environment &env, EnvironmentFileState &state, const EnvironmentFileHost &host) {
+    if (!state.dirty)
+        return 1;
+    switch (ask(host, kMsgChanged, state.name, TESS_MB_YESNOCANCEL | TESS_MB_ICONEXCLAMATION)) {
+    case TESS_IDYES: {
+        if (state.name == state.untitled)
+            return host.save_dialog ? host.save_dialog() : 0;
+        // Copies: the save replaces both on success.
+        const std::string name = state.name;
+        const std::string path = state.path;
+        return save_environment(env, state, host, name, true, &path);
+    }
+    case TESS_IDNO:
+        state.dirty = false;
+        return 1;
+    default:
+        return 0;
+    }
+}
+
+}  // namespace tess::app

@@ -1,0 +1,246 @@
+#include "app/shell/startup.h"
+
+#include <QApplication>
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QPixmap>
+#include <QScreen>
+
+#include <cstdio>
+
+#include "app/shell/commands.h"
+#include "app/shell/file_hooks.h"
+#include "app/shell/frame_window.h"
+#include "app/shell/host_callbacks.h"
+#include "app/shell/logo_window.h"
+#include "app/shell/messages.h"
+#include "app/shell/recovery.h"
+#include "app/shell/status_line.h"
+#include "platform/platform.h"
+#include "platform/qt/charset.h"
+#include "platform/qt/dialog_template.h"
+#include "platform/qt/mdi_frame.h"
+#include "platform/qt/string_table.h"
+#include "platform/qt/ui_services.h"
+#include "platform/qt/window_handles.h"
+#include "platform/qt/window_styles.h"
+#include "tessdb.h"
+
+// The resources live in the program's static library, where nothing
+// would pull their object in: they are registered by name.
+static void register_tessary_resources()
+{
+    Q_INIT_RESOURCE(tessary);
+}
+
+namespace tess::app {
+namespace {
+
+using platform::qt::from_ansi;
+using platform::qt::load_string;
+using platform::qt::to_ansi;
+
+// The messages that start-up loads once for everybody.
+constexpr int kMessagesAtStart[] = {102, 113, 114, 115, 116, 117, 123, 128, 130, 150};
+
+bool load_resources()
+{
+    register_resources();
+    QString error;
+    if (!platform::qt::load_string_table(QString(), &error) || !platform::qt::load_dialog_templates(QString(), &error)) {
+        std::fprintf(stderr, "tessary: %s\n", qPrintable(error));
+        return false;
+    }
+    return true;
+}
+
+// The help file beside the program: its directory (cut after the last
+// "\", "/" or ":") and string 140, or "?" when that directory is too long
+// for the 64 bytes the path may take.
+QString help_file_path()
+{
+    const QString program = QCoreApplication::applicationFilePath();
+    qsizetype cut = program.size();
+    while (cut > 0 && program[cut - 1] != u'/' && program[cut - 1] != u'\\' && program[cut - 1] != u':')
+        --cut;
+    const QString dir = program.left(cut);
+    return dir + (dir.size() <= 51 ? load_string(140) : QStringLiteral("?"));
+}
+
+void read_libraries(AppState &app, const std::string &section)
+{
+    const int count = platform::profile_int(section, "Library", 0);
+    for (int i = 1; i <= count && i < 1000; ++i) {
+        const std::string key = "Library" + std::to_string(i);
+        app.libraries.push_back(platform::profile_string(section, key, "").substr(0, 63));
+    }
+}
+
+bool initialise(AppState &app, const StartOptions &options)
+{
+    // a. The application name and the rest of the program's texts.
+    if (!load_resources())
+        return false;
+    app.app_name = load_string(100).left(64);
+    // b. File sharing must be there, or tables shared with other programs
+    // would be damaged.
+    if (options.lock_probe && options.lock_probe() == platform::qt::LockProbe::Missing) {
+        show_message(app, 196, TESS_MB_OK | TESS_MB_ICONHAND | platform::qt::MB_SYSTEMMODAL);
+        return false;
+    }
+    // The library's message boxes and progress window are Qt's from here on.
+    TESSSETUIDLL(&platform::qt::qt_ui_services());
+    // d. The environment file's format version.
+    app.format_major = load_string(155).toInt();
+    app.format_minor = load_string(156).toInt();
+    // e. Messages, names.
+    for (int n : kMessagesAtStart)
+        app.messages[n] = load_string(n);
+    app.untitled = load_string(101);
+    app.class_base = load_string(112);
+    app.file_name = app.untitled;
+    // f. Nothing defined, nothing running.
+    app.env = Environment{};
+    app.running = 0;
+    app.dirty = false;
+    app.busy = 0;
+    // g, h. The profile's settings; the first one given to the engine
+    // creates it.
+    const std::string section = to_ansi(app.app_name);
+    read_libraries(app, section);
+    if (!ensure_engine(app))
+        return false;
+    DBSETDLL(app.engine, 4, int16_t(platform::profile_int(section, "SkipDeleted", 0) != 0));
+    const int odometer = platform::profile_int(section, "Odometer", DBGETDLL(app.engine, 14));
+    DBSETDLL(app.engine, 14, int16_t(odometer));
+    read_status_font(app);
+    // i. Help file path and the logo's size.
+    app.help_path = help_file_path();
+    const QPixmap logo(QStringLiteral(":/logo.png"));
+    app.logo_width = logo.isNull() ? 0 : logo.width();
+    app.logo_height = logo.isNull() ? 0 : logo.height();
+    return true;
+}
+
+void measure_device(AppState &app)
+{
+    const QScreen *screen = app.frame ? app.frame->screen() : QGuiApplication::primaryScreen();
+    const double dpi = screen ? screen->logicalDotsPerInchX() : 96.0;
+    app.inch_width = std::max(1, int(dpi + 0.5));
+    app.mm_width = std::max(1, int(dpi / 25.4 + 0.5));
+}
+
+}  // namespace
+
+void register_resources()
+{
+    register_tessary_resources();
+}
+
+uint16_t ensure_engine(AppState &app)
+{
+    if (!app.engine) {
+        uint16_t h = 0;
+        // 64 areas and 20 cache pages unless changed before, local numbers,
+        // shared use and error messages on.
+        if (DBINITDLL(app.pending.area_count, 0, 1, 0, app.pending.cache_pages, 1, 1, &h) == 0)
+            app.engine = h;
+    }
+    return app.engine;
+}
+
+bool start_program(AppState &app, const std::vector<std::string> &args, const StartOptions &options)
+{
+    if (!args.empty())
+        app.command_line_file = args.front();
+    // Steps 1 and 2.
+    if (!initialise(app, options))
+        return false;
+    install_frame_commands(app);
+    install_file_hooks(app);
+    if (options.install_parts)
+        options.install_parts(app);
+    // Step 3: the frame, shown.
+    if (!create_frame(app))
+        return false;
+    // Step 4: the logo, unless an environment file is about to load.
+    if (app.command_line_file.empty())
+        show_logo(app);
+    // Step 5.
+    measure_device(app);
+    // Step 7: the engine's caption and the owner of its progress window.
+    DBSETCAPTIONDLL(app.engine, to_ansi(app.app_name).c_str());
+    DBSETDLL(app.engine, 15, int16_t(platform::qt::window_handle(app.frame)));
+    // Step 8: the program's expression environment replaces the engine's own.
+    app.parser_env = DBPARSERALLOCENVDLL(app.engine, 128, 0, TESSARYMYCOMPILE, TESSARYMYEXECUTE);
+    if (!app.parser_env)
+        return false;
+    const uint16_t replaced = DBSETPARSERENVDLL(app.engine, app.parser_env);
+    if (replaced && replaced != app.parser_env)
+        DBPARSERFREEENV(replaced);
+    // Step 9: the main recovery point.
+    app.recovery = TESSNEWCATCHDLL();
+    if (!app.recovery)
+        return false;
+    DBSETCATCHDLL(app.engine, app.recovery);
+    // Step 10, once: the environment file of the command line.
+    if (!app.command_line_done && !app.command_line_file.empty()) {
+        app.command_line_done = true;
+        const std::string file = app.command_line_file;
+        if (!app.parts.load_environment) {
+            std::fprintf(stderr, "tessary: environment files cannot be loaded by this version; %s was not opened\n",
+                         file.c_str());
+        } else {
+            run_recovering(app, [&] {
+                if (app.parts.load_environment(app, file) && app.parts.run)
+                    app.parts.run(app);
+            });
+        }
+    }
+    return true;
+}
+
+void shutdown_program(AppState &app)
+{
+    discard_environment(app.env);
+    if (app.engine && app.recovery)
+        DBSETCATCHDLL(app.engine, 0);
+    if (app.recovery) {
+        TESSFREECATCHDLL(app.recovery);
+        app.recovery = 0;
+    }
+    destroy_frame_window(app);
+    app.commands.clear();
+    app.parts = PartHooks{};
+    // The engine frees the parser environment installed in it.
+    if (app.engine)
+        DBTHEENDDLL(&app.engine);
+    app.engine = 0;
+    app.parser_env = 0;
+    TESSSETUIDLL(nullptr);
+}
+
+int run_program(const std::vector<std::string> &args)
+{
+    AppState app;
+    int code = 0;
+    bool quit_posted = false;
+    app.quit = [&](int c) {
+        code = c;
+        quit_posted = true;
+        QCoreApplication::exit(c);
+    };
+    if (start_program(app, args)) {
+        // Step 11: the message loop; the frame's accelerators and the MDI
+        // keys are translated by Qt on the way.
+        if (!quit_posted)
+            code = QApplication::exec();
+    } else {
+        code = 0;
+    }
+    shutdown_program(app);
+    return code;
+}
+
+}  // namespace tess::app

@@ -1,0 +1,549 @@
+// Index files: the NTX layout, the page cache and the bracket of every
+// index operation.
+//
+// An index file is a B-tree of 1024-byte pages; integers are little-endian.
+//
+// Header (page at offset 0):
+//
+//   offset  size  content
+//   0       2     signature, written as 6; not checked when opening
+//   2       2     change counter: 1 when created, +1 by every key insertion
+//                 and deletion
+//   4       4     file offset of the root page
+//   8       4     file offset of the first free page, 0 when none
+//   12      2     item size = key size + 8
+//   14      2     key size, 1 to 256
+//   16      2     decimals of a numeric key
+//   18      2     maximum keys per page:
+//                 1016 / (key size + 10) - 1, rounded down to even
+//   20      2     half of the maximum, the least fill of a page that is
+//                 not the root
+//   22      256   key expression, NUL-terminated
+//   278     746   zero
+//
+// Page (at a multiple of 1024):
+//
+//   offset            size                 content
+//   0                 2                    number of keys n
+//   2                 2 * (max + 1)        item offset table: entry i is
+//                                          the offset in the page of the
+//                                          item at position i
+//   2 * (max + 2)     (max + 1) * item     item slots
+//
+// Item: child page offset (4; 0 in a leaf), record number (4), key (key
+// size bytes).  Positions 0 to n - 1 hold the keys in ascending order
+// (key bytes unsigned, then record number); position n holds only the
+// child pointer of the rightmost subtree; the child of position i leads
+// to keys below key i.  Keys are reordered by permuting the offset table;
+// item bytes stay where they are.  Free pages form a list through the
+// child pointer of their item 0.
+//
+// Bytes 2 to 11 of the header are what other programs change; in shared
+// use they are read again before and written at once after every change.
+//
+// Every page is checked when it is read from the file: a count within the
+// maximum, an offset table that is a permutation of the slots, children
+// either all present or all absent.  After that no position within the
+// count, nor any slot, can lead a read outside the page.
+#include <algorithm>
+#include <bitset>
+#include <cstring>
+#include <memory>
+
+#include "engine/files.h"
+#include "engine/locking.h"
+#include "engine/ntx.h"
+#include "platform/platform.h"
+
+namespace tess::engine {
+
+namespace {
+
+constexpr int kCounterAt = 2;
+constexpr int kRootAt = 4;
+constexpr int kFreeAt = 8;
+constexpr int kItemSizeAt = 12;
+constexpr int kKeySizeAt = 14;
+constexpr int kDecimalsAt = 16;
+constexpr int kMaxAt = 18;
+constexpr int kHalfAt = 20;
+
+uint16_t get16(const unsigned char *p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
+uint32_t get32(const unsigned char *p) {
+    return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) | (static_cast<uint32_t>(p[2]) << 16) |
+           (static_cast<uint32_t>(p[3]) << 24);
+}
+void put16(unsigned char *p, uint16_t v) {
+    p[0] = static_cast<unsigned char>(v);
+    p[1] = static_cast<unsigned char>(v >> 8);
+}
+void put32(unsigned char *p, uint32_t v) {
+    for (int i = 0; i < 4; ++i)
+        p[i] = static_cast<unsigned char>(v >> (8 * i));
+}
+
+}  // namespace
+
+// One slot of the instance's page cache.
+struct Slot {
+    uint16_t counter = 0;     // the index's change counter when the page was read
+    uint32_t offset = 0;      // file offset of the page
+    Index *owner = nullptr;   // descriptor the page belongs to; null: free slot
+    uint16_t stamp = 0;       // use stamp, from the cache's clock
+    bool changed = false;     // must be written before the slot is reused
+    int pins = 0;             // page references alive
+    unsigned char bytes[kNtxPageSize] = {};
+};
+
+namespace {
+
+struct PageCache {
+    std::vector<std::unique_ptr<Slot>> slots;
+    uint16_t clock = 0;
+};
+
+PageCache *cache_of(Instance *in) {
+    if (!in->page_cache) {
+        auto cache = std::make_shared<PageCache>();
+        size_t n = static_cast<size_t>(std::max<int16_t>(in->cache_pages, 1));
+        for (size_t i = 0; i < n; ++i)
+            cache->slots.push_back(std::make_unique<Slot>());
+        in->page_cache = cache;
+    }
+    return static_cast<PageCache *>(in->page_cache.get());
+}
+
+void stamp_slot(PageCache *cache, Slot *s) {
+    if (cache->clock == 65535) {
+        // Renumber from 1 in the order of the old stamps, so that the
+        // relative age of the pages survives the wrap.
+        std::vector<Slot *> order;
+        for (auto &slot : cache->slots)
+            if (slot->stamp)
+                order.push_back(slot.get());
+        std::stable_sort(order.begin(), order.end(), [](Slot *a, Slot *b) { return a->stamp < b->stamp; });
+        uint16_t next = 1;
+        for (Slot *slot : order)
+            slot->stamp = next++;
+        cache->clock = static_cast<uint16_t>(next - 1);
+    }
+    s->stamp = ++cache->clock;
+}
+
+int16_t write_slot(Instance *in, Slot *s) {
+    if (!write_at(in, &s->owner->file, s->offset, s->bytes, kNtxPageSize)) {
+        msg().I = index_name_for_message(s->owner);
+        return 38;
+    }
+    s->changed = false;
+    return 0;
+}
+
+// The least recently used slot that no reference holds, written first
+// when it is changed; a new slot when every one is held.
+int16_t take_slot(Instance *in, PageCache *cache, Slot **out) {
+    Slot *best = nullptr;
+    for (auto &slot : cache->slots) {
+        if (slot->pins)
+            continue;
+        if (!best || slot->stamp <= best->stamp)
+            best = slot.get();
+    }
+    if (!best) {
+        cache->slots.push_back(std::make_unique<Slot>());
+        best = cache->slots.back().get();
+    }
+    if (best->owner && best->changed) {
+        int16_t rc = write_slot(in, best);
+        if (rc)
+            return rc;
+    }
+    best->owner = nullptr;
+    best->changed = false;
+    *out = best;
+    return 0;
+}
+
+int16_t damaged(const Index *x) {
+    msg().D = index_name_for_message(x);
+    return 36;
+}
+
+uint16_t table_entry(const Index *, const unsigned char *b, int i) { return get16(b + 2 + 2 * i); }
+
+// Whether a page image read from the file can be used without leaving it.
+bool sound_page(const Index *x, const unsigned char *b, bool tree_page) {
+    int max = x->max_keys;
+    int n = get16(b);
+    if (n > max)
+        return false;
+    int base = 2 * (max + 2);
+    std::bitset<kNtxPageSize> used;
+    for (int i = 0; i <= max; ++i) {
+        int off = table_entry(x, b, i);
+        if (off < base || (off - base) % x->item_size != 0 || off + x->item_size > kNtxPageSize)
+            return false;
+        int slot = (off - base) / x->item_size;
+        if (used[static_cast<size_t>(slot)])
+            return false;
+        used[static_cast<size_t>(slot)] = true;
+    }
+    if (!tree_page)
+        return true;
+    bool leaf = get32(b + table_entry(x, b, 0)) == 0;
+    for (int i = 0; i <= n; ++i) {
+        uint32_t child = get32(b + table_entry(x, b, i));
+        if ((child == 0) != leaf || child % kNtxPageSize != 0)
+            return false;
+    }
+    return true;
+}
+
+void init_page(const Index *x, unsigned char *b) {
+    std::memset(b, 0, kNtxPageSize);
+    int base = 2 * (x->max_keys + 2);
+    for (int i = 0; i <= x->max_keys; ++i)
+        put16(b + 2 + 2 * i, static_cast<uint16_t>(base + i * x->item_size));
+}
+
+// The slot of page offset for x: cached, or read (read == true) or
+// initialised empty.  Pins it into *out.
+int16_t load(Instance *in, Index *x, uint32_t offset, bool read, bool tree_page, PageRef *out) {
+    if (offset == 0 || offset % kNtxPageSize != 0)
+        return damaged(x);
+    PageCache *cache = cache_of(in);
+    Slot *found = nullptr;
+    for (auto &slot : cache->slots)
+        if (slot->owner == x && slot->offset == offset) {
+            found = slot.get();
+            break;
+        }
+    // Another program changed the index since this page was read.
+    if (found && read && in->shared && found->counter != header_counter(x) && !found->changed) {
+        if (!read_at(in, &x->file, offset, found->bytes, kNtxPageSize) || !sound_page(x, found->bytes, tree_page)) {
+            found->owner = nullptr;
+            found->stamp = 0;
+            return damaged(x);
+        }
+        found->counter = header_counter(x);
+    }
+    if (!found) {
+        int16_t rc = take_slot(in, cache, &found);
+        if (rc)
+            return rc;
+        if (read) {
+            if (!read_at(in, &x->file, offset, found->bytes, kNtxPageSize) ||
+                !sound_page(x, found->bytes, tree_page)) {
+                found->stamp = 0;
+                return damaged(x);
+            }
+        } else {
+            init_page(x, found->bytes);
+        }
+        found->owner = x;
+        found->offset = offset;
+        found->counter = header_counter(x);
+        found->changed = false;
+    } else if (!read) {
+        init_page(x, found->bytes);
+    }
+    stamp_slot(cache, found);
+    *out = PageRef();
+    out->slot = found;
+    out->index = x;
+    ++found->pins;
+    return 0;
+}
+
+}  // namespace
+
+// ---- header -------------------------------------------------------------
+
+uint16_t header_counter(const Index *x) { return get16(x->header + kCounterAt); }
+uint32_t header_root(const Index *x) { return get32(x->header + kRootAt); }
+uint32_t header_free(const Index *x) { return get32(x->header + kFreeAt); }
+
+uint16_t max_keys_for(int key_size) {
+    int max = 1016 / (key_size + 10) - 1;
+    return static_cast<uint16_t>(max & ~1);
+}
+
+int16_t decode_header(Index *x) {
+    const unsigned char *h = x->header;
+    int key_size = get16(h + kKeySizeAt);
+    if (key_size == 0 || key_size > kNtxMaxKeySize) {
+        msg().I = index_name_for_message(x);
+        return 20;
+    }
+    int item = get16(h + kItemSizeAt);
+    int max = get16(h + kMaxAt);
+    int half = get16(h + kHalfAt);
+    // Other writers may choose another maximum; any that fits the page
+    // and leaves room for the split and merge rules will do.
+    if (item != key_size + 8 || max < 2 || (max + 1) * item + 2 * (max + 2) > kNtxPageSize || half < 1 ||
+        half > max / 2)
+        return damaged(x);
+    uint32_t root = get32(h + kRootAt);
+    uint32_t free = get32(h + kFreeAt);
+    if (root == 0 || root % kNtxPageSize != 0 || free % kNtxPageSize != 0)
+        return damaged(x);
+    x->key_size = static_cast<uint16_t>(key_size);
+    x->item_size = static_cast<uint16_t>(item);
+    x->max_keys = static_cast<uint16_t>(max);
+    x->half = static_cast<uint16_t>(half);
+    x->decimals = get16(h + kDecimalsAt);
+    return 0;
+}
+
+int16_t reread_header(Instance *in, Index *x) {
+    if (!read_at(in, &x->file, kCounterAt, x->header + kCounterAt, 10))
+        return damaged(x);
+    uint32_t root = header_root(x);
+    if (root == 0 || root % kNtxPageSize != 0 || header_free(x) % kNtxPageSize != 0)
+        return damaged(x);
+    return 0;
+}
+
+int16_t write_header_fields(Instance *in, Index *x) {
+    if (!write_at(in, &x->file, kCounterAt, x->header + kCounterAt, 10)) {
+        msg().I = index_name_for_message(x);
+        return 38;
+    }
+    return 0;
+}
+
+int16_t write_header(Instance *in, Index *x) {
+    if (!write_at(in, &x->file, 0, x->header, kNtxPageSize)) {
+        msg().I = index_name_for_message(x);
+        return 38;
+    }
+    x->header_changed = false;
+    return 0;
+}
+
+void set_header_root(Index *x, uint32_t root) {
+    put32(x->header + kRootAt, root);
+    x->header_changed = true;
+}
+
+std::string index_name_for_message(const Index *x) { return x->file.name.substr(0, 64); }
+
+// ---- page references ----------------------------------------------------
+
+PageRef::PageRef(PageRef &&other) noexcept : slot(other.slot), index(other.index) {
+    other.slot = nullptr;
+}
+
+PageRef &PageRef::operator=(PageRef &&other) noexcept {
+    if (this != &other) {
+        if (slot)
+            --slot->pins;
+        slot = other.slot;
+        index = other.index;
+        other.slot = nullptr;
+    }
+    return *this;
+}
+
+PageRef::~PageRef() {
+    if (slot)
+        --slot->pins;
+}
+
+uint32_t PageRef::offset() const { return slot->offset; }
+uint16_t PageRef::count() const { return get16(slot->bytes); }
+void PageRef::set_count(uint16_t n) { put16(slot->bytes, n); }
+
+namespace {
+unsigned char *item_at(const PageRef &p, int i) { return p.slot->bytes + table_entry(p.index, p.slot->bytes, i); }
+}  // namespace
+
+uint32_t PageRef::child(int i) const { return get32(item_at(*this, i)); }
+uint32_t PageRef::record(int i) const { return get32(item_at(*this, i) + 4); }
+const unsigned char *PageRef::key(int i) const { return item_at(*this, i) + 8; }
+void PageRef::set_child(int i, uint32_t child) { put32(item_at(*this, i), child); }
+
+void PageRef::set_entry(int i, uint32_t record, const unsigned char *key) {
+    unsigned char *item = item_at(*this, i);
+    put32(item + 4, record);
+    std::memmove(item + 8, key, index->key_size);
+}
+
+void PageRef::insert(int i, uint32_t child, uint32_t record, const unsigned char *key) {
+    unsigned char *b = slot->bytes;
+    int n = count();
+    // The free slot after the rightmost position takes the new item.
+    uint16_t free = table_entry(index, b, n + 1);
+    std::memmove(b + 2 + 2 * (i + 1), b + 2 + 2 * i, static_cast<size_t>(2 * (n + 1 - i)));
+    put16(b + 2 + 2 * i, free);
+    set_count(static_cast<uint16_t>(n + 1));
+    unsigned char *item = b + free;
+    put32(item, child);
+    put32(item + 4, record);
+    std::memmove(item + 8, key, index->key_size);
+}
+
+void PageRef::remove(int i) {
+    unsigned char *b = slot->bytes;
+    int n = count();
+    uint16_t gone = table_entry(index, b, i);
+    std::memmove(b + 2 + 2 * i, b + 2 + 2 * (i + 1), static_cast<size_t>(2 * (n - i)));
+    put16(b + 2 + 2 * n, gone);
+    set_count(static_cast<uint16_t>(n - 1));
+}
+
+void PageRef::move_slot(int from, int to) {
+    unsigned char *b = slot->bytes;
+    uint16_t moving = table_entry(index, b, from);
+    if (from < to)
+        std::memmove(b + 2 + 2 * from, b + 2 + 2 * (from + 1), static_cast<size_t>(2 * (to - from)));
+    else if (from > to)
+        std::memmove(b + 2 + 2 * (to + 1), b + 2 + 2 * to, static_cast<size_t>(2 * (from - to)));
+    put16(b + 2 + 2 * to, moving);
+}
+
+Entry entry_of(const PageRef &page, int i) {
+    Entry e;
+    e.child = page.child(i);
+    e.record = page.record(i);
+    std::memcpy(e.key, page.key(i), page.index->key_size);
+    return e;
+}
+
+// ---- the cache ------------------------------------------------------------
+
+int16_t fetch_page(Instance *in, Index *x, uint32_t offset, PageRef *out) {
+    return load(in, x, offset, true, true, out);
+}
+
+int16_t mark_changed(Instance *in, Index *x, PageRef &page) {
+    stamp_slot(cache_of(in), page.slot);
+    page.slot->changed = true;
+    if (in->shared)
+        return write_slot(in, page.slot);
+    (void)x;
+    return 0;
+}
+
+int16_t new_page(Instance *in, Index *x, PageRef *out) {
+    uint32_t offset = header_free(x);
+    if (offset) {
+        PageRef taken;
+        int16_t rc = load(in, x, offset, true, false, &taken);
+        if (rc)
+            return rc;
+        uint32_t next = taken.child(0);
+        if (next % kNtxPageSize != 0 || next == offset)
+            return damaged(x);
+        put32(x->header + kFreeAt, next);
+        x->header_changed = true;
+        if (in->shared && (rc = write_header_fields(in, x)) != 0)
+            return rc;
+        init_page(x, taken.slot->bytes);
+        *out = std::move(taken);
+    } else {
+        if (in->shared) {
+            int fd = use_file(in, &x->file);
+            int64_t size = fd >= 0 ? platform::file_size(fd) : -1;
+            if (size < 0)
+                return damaged(x);
+            offset = static_cast<uint32_t>((size + kNtxPageSize - 1) / kNtxPageSize * kNtxPageSize);
+        } else {
+            offset = x->next_page;
+            x->next_page += kNtxPageSize;
+        }
+        int16_t rc = load(in, x, offset, false, false, out);
+        if (rc)
+            return rc;
+    }
+    // A page at the end of the file must reach it before another is
+    // placed after it.
+    return mark_changed(in, x, *out);
+}
+
+int16_t free_page(Instance *in, Index *x, PageRef *page) {
+    page->set_child(0, header_free(x));
+    int16_t rc = mark_changed(in, x, *page);
+    if (rc)
+        return rc;
+    put32(x->header + kFreeAt, page->offset());
+    x->header_changed = true;
+    *page = PageRef();
+    if (in->shared)
+        return write_header_fields(in, x);
+    return 0;
+}
+
+int16_t flush_index(Instance *in, Index *x) {
+    if (in->page_cache) {
+        for (auto &slot : cache_of(in)->slots)
+            if (slot->owner == x && slot->changed) {
+                int16_t rc = write_slot(in, slot.get());
+                if (rc)
+                    return rc;
+            }
+    }
+    if (x->header_changed)
+        return write_header(in, x);
+    return 0;
+}
+
+void forget_pages(Instance *in, const Index *x) {
+    if (!in || !in->page_cache)
+        return;
+    for (auto &slot : cache_of(in)->slots)
+        if (slot->owner == x) {
+            slot->owner = nullptr;
+            slot->changed = false;
+            slot->stamp = 0;
+        }
+}
+
+// ---- the bracket of an operation ------------------------------------------
+
+int16_t IndexOp::start() {
+    cache_of(in);
+    int fd = use_file(in, &x->file);
+    if (fd < 0) {
+        msg().I = index_name_for_message(x);
+        return 12;
+    }
+    if (!in->shared)
+        return 0;
+    locked = lock_with_attempts(in, fd, x->file.name);
+    if (!locked) {
+        msg().D = index_name_for_message(x);
+        in->result = 999;
+    }
+    return reread_header(in, x);
+}
+
+IndexOp::~IndexOp() {
+    if (!locked)
+        return;
+    int fd = use_file(in, &x->file);
+    if (fd >= 0)
+        platform::file_unlock(fd, kLockBase, 1);
+}
+
+// ---- the update protocol --------------------------------------------------
+
+int16_t begin_update(Instance *in, Index *x) {
+    // Pages read under the old counter stay valid under the new one: the
+    // change is ours.
+    if (in->page_cache)
+        for (auto &slot : cache_of(in)->slots)
+            if (slot->owner == x)
+                ++slot->counter;
+    put16(x->header + kCounterAt, static_cast<uint16_t>(header_counter(x) + 1));
+    x->header_changed = true;
+    return 0;
+}
+
+int16_t end_update(Instance *in, Index *x) {
+    if (in->shared)
+        return write_header_fields(in, x);
+    return 0;
+}
+
+}  // namespace tess::engine

@@ -1,0 +1,101 @@
+// Allocating, freeing and locking parser environments, and what hosts read
+// from one after a compile or an execution.
+
+#include "language/parser_env.h"
+
+#include <memory>
+#include <new>
+
+#include "engine/frame.h"
+#include "language/value_blocks.h"
+#include "platform/platform.h"
+
+namespace tess::lang {
+
+TessParserEnv *env_of(uint16_t handle) {
+    return platform::handle_as<TessParserEnv>(handle, platform::HandleKind::ParserEnv);
+}
+
+namespace {
+
+// Pins (or releases) the record buffers of every open work area, so that
+// field addresses taken during a compile or execution stay valid.
+void pin_open_areas(uint16_t engine, bool pin) {
+    if (!engine::instance_of(engine))
+        return;
+    for (int16_t a = DBNEXTAREADLL(engine, -1); a >= 0; a = DBNEXTAREADLL(engine, a)) {
+        if (pin)
+            DBSELLOCKBUFFERSDLL(engine, a);
+        else
+            DBSELUNLOCKBUFFERSDLL(engine, a);
+    }
+}
+
+}  // namespace
+
+}  // namespace tess::lang
+
+using namespace tess::lang;
+
+extern "C" {
+
+TESS_API uint16_t DBPARSERALLOCENVDLL(uint16_t engine, uint16_t capacity, int16_t indexMode,
+                                      TessCompileCallback compile, TessExecuteCallback execute) {
+    try {
+        auto env = std::make_unique<TessParserEnv>();
+        env->engine = engine;
+        env->index_mode = indexMode;
+        env->compile_callback = compile;
+        env->execute_callback = execute;
+        env->var_capacity = capacity;
+        env->vars.resize(capacity);
+        uint16_t h = tess::platform::handle_new(tess::platform::HandleKind::ParserEnv, env.get());
+        if (!h)
+            return 0;
+        env->handle = h;
+        env.release();
+        return h;
+    } catch (const std::bad_alloc &) {
+        return 0;
+    }
+}
+
+TESS_API void DBPARSERFREEENV(uint16_t handle) {
+    TessParserEnv *env = env_of(handle);
+    if (!env)
+        return;
+    for (uint16_t i = 0; i < env->var_count; ++i)
+        block_free(env->vars[i].memory);
+    // Items that own their blocks would otherwise outlive the stack.
+    for (int16_t i = 0; i < env->stack_count && i < kStackItems; ++i)
+        if (env->stack[i].origin == -4)
+            block_free(env->stack[i].memory);
+    tess::platform::handle_release(handle);
+    delete env;
+}
+
+TESS_API TessParserEnv *DBPARSERLOCKENV(uint16_t handle) {
+    TessParserEnv *env = env_of(handle);
+    if (!env)
+        return nullptr;
+    ++env->locks;
+    pin_open_areas(env->engine, true);
+    return env;
+}
+
+TESS_API void DBPARSERUNLOCKENV(uint16_t handle) {
+    TessParserEnv *env = env_of(handle);
+    if (!env)
+        return;
+    pin_open_areas(env->engine, false);
+    if (env->locks > 0)
+        --env->locks;
+}
+
+TESS_API char DBPARSERRESULTTYPE(TessParserEnv *env) { return env ? env->result_type : 0; }
+TESS_API int16_t DBPARSERRESULTLENGTH(TessParserEnv *env) { return env ? env->result_length : 0; }
+TESS_API int16_t DBPARSERRESULTDECIMALS(TessParserEnv *env) { return env ? env->result_decimals : 0; }
+TESS_API int16_t DBPARSERNUMERICFIELD(TessParserEnv *env) { return env ? env->numeric_field : 0; }
+TESS_API int16_t DBPARSERPARAMCOUNT(TessParserEnv *env) { return env ? env->declared_params : 0; }
+
+}  // extern "C"

@@ -1,0 +1,133 @@
+#include "language/value_blocks.h"
+
+#include <cstring>
+#include <memory>
+#include <new>
+#include <unordered_set>
+
+#include "language/recovery.h"
+#include "platform/platform.h"
+
+namespace tess::lang {
+
+namespace {
+
+// Other parts of the library register blocks of their own under the same
+// handle kind; a handle a host passes in is taken for a value block only
+// when it was made here.
+std::unordered_set<uint16_t> &value_handles() {
+    static std::unordered_set<uint16_t> handles;
+    return handles;
+}
+
+uint16_t register_block(std::unique_ptr<ValueBlock> b) {
+    value_handles().reserve(value_handles().size() + 1);
+    uint16_t h = platform::handle_new(platform::HandleKind::Block, b.get());
+    if (!h)
+        raise(47);
+    value_handles().insert(h);
+    b.release();
+    return h;
+}
+
+}  // namespace
+
+uint16_t block_new(size_t n) {
+    try {
+        auto b = std::make_unique<ValueBlock>();
+        b->bytes.assign(n, 0);
+        return register_block(std::move(b));
+    } catch (const std::bad_alloc &) {
+        raise(47);
+    }
+}
+
+uint16_t block_new_array(size_t n) {
+    try {
+        auto b = std::make_unique<ValueBlock>();
+        b->array = true;
+        b->elements.assign(n, TessElement{'C', nullptr, 0, 0, 0});
+        return register_block(std::move(b));
+    } catch (const std::bad_alloc &) {
+        raise(47);
+    }
+}
+
+ValueBlock *block_of(uint16_t h) {
+    if (!h || !value_handles().count(h))
+        return nullptr;
+    return platform::handle_as<ValueBlock>(h, platform::HandleKind::Block);
+}
+
+char *block_data(uint16_t h) {
+    ValueBlock *b = block_of(h);
+    if (!b)
+        return nullptr;
+    if (b->array)
+        return reinterpret_cast<char *>(b->elements.data());
+    return b->bytes.data();
+}
+
+char *block_lock(uint16_t h) {
+    ValueBlock *b = block_of(h);
+    if (!b)
+        return nullptr;
+    ++b->locks;
+    return block_data(h);
+}
+
+void block_unlock(uint16_t h) {
+    if (ValueBlock *b = block_of(h); b && b->locks > 0)
+        --b->locks;
+}
+
+void block_unlock_all(uint16_t h) {
+    if (ValueBlock *b = block_of(h))
+        b->locks = 0;
+}
+
+void block_free(uint16_t h) {
+    ValueBlock *b = block_of(h);
+    if (!b)
+        return;
+    if (b->array)
+        for (TessElement &e : b->elements)
+            block_free(e.memory);
+    b->locks = 0;
+    value_handles().erase(h);
+    platform::handle_release(h);
+    delete b;
+}
+
+uint16_t value_dup(char type, long length, const char *data, uint16_t memory) {
+    if (length <= 0)
+        return 0;
+    if (type != 'V') {
+        const char *src = memory ? block_data(memory) : data;
+        uint16_t h = block_new(static_cast<size_t>(length));
+        if (src)
+            std::memcpy(block_data(h), src, static_cast<size_t>(length));
+        return h;
+    }
+    const TessElement *src = memory ? reinterpret_cast<const TessElement *>(block_data(memory))
+                                    : reinterpret_cast<const TessElement *>(data);
+    uint16_t h = block_new_array(static_cast<size_t>(length));
+    if (!src)
+        return h;
+    try {
+        for (long i = 0; i < length; ++i) {
+            // Re-read the destination each time: a nested copy may run out
+            // of memory, and the half-built array must then be freed whole.
+            TessElement copy = src[i];
+            copy.memory = value_dup(src[i].type, src[i].length, src[i].data, src[i].memory);
+            copy.data = block_data(copy.memory);
+            block_of(h)->elements[static_cast<size_t>(i)] = copy;
+        }
+    } catch (...) {
+        block_free(h);
+        throw;
+    }
+    return h;
+}
+
+}  // namespace tess::lang

@@ -1,0 +1,104 @@
+// An engine error inside a command: the report's Yes lets the command go
+// on; No ends the command, closes the run and returns to the message loop
+// with the environment still defined.
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include "app/shell/commands.h"
+#include "support/program_driver.h"
+#include "tessdb.h"
+
+namespace tess::test {
+namespace {
+
+constexpr int kTestCommand = 214;
+
+struct RecoveryFixture : ::testing::Test {
+    ProgramDriver p;
+    int closed = 0;
+    int reached_after_error = 0;
+
+    void SetUp() override
+    {
+        ASSERT_TRUE(p.started());
+        p.app().env.databases.emplace_back();
+        p.app().env.databases.back().alias.set("CUSTOMER");
+        p.app().parts.close_run = [this](app::AppState &a) {
+            ++closed;
+            a.running = 0;
+        };
+        // A command that makes the engine fail: area -1 is out of range.
+        app::set_command_handler(p.app(), kTestCommand, [this](app::AppState &a, int) {
+            a.running = 1;
+            a.busy = 2;
+            DBSELECTDLL(a.engine, -1);
+            ++reached_after_error;
+        });
+    }
+};
+
+TEST_F(RecoveryFixture, AnsweredNoReturnsToTheLoopWithTheEnvironmentIntact)
+{
+    p.answer({TESS_IDNO});
+    p.send(kTestCommand);
+    ASSERT_EQ(p.boxes().size(), 1u);
+    const auto &box = p.boxes().front();
+    EXPECT_EQ(box.caption, QStringLiteral("Tessary"));
+    EXPECT_EQ(box.icon, QStringLiteral("question"));
+    EXPECT_EQ(box.buttons.size(), 2);
+    EXPECT_TRUE(box.text.contains(QStringLiteral("Continue running the program")));
+    // The command was abandoned at the failure, the run closed.
+    EXPECT_EQ(reached_after_error, 0);
+    EXPECT_EQ(closed, 1);
+    EXPECT_EQ(p.app().running, 0);
+    EXPECT_EQ(p.app().busy, 0);
+    // The definition survives, and the engine is as the program left it.
+    ASSERT_EQ(p.app().env.databases.size(), 1u);
+    EXPECT_EQ(p.app().env.databases[0].alias.str(), "CUSTOMER");
+    EXPECT_EQ(DBGETCATCHDLL(p.app().engine), p.app().recovery);
+    EXPECT_EQ(DBGETDLL(p.app().engine, 2), 1);
+    EXPECT_TRUE(p.item(207).exists);
+
+    // The message loop goes on: a command queued after the failure runs,
+    // and the same failure can be recovered from again.
+    int later = 0;
+    app::set_command_handler(p.app(), 4001, [&](app::AppState &, int) { ++later; });
+    QTimer::singleShot(0, [&] { app::dispatch_command(p.app(), 4001); });
+    p.pump();
+    EXPECT_EQ(later, 1);
+    p.answer({TESS_IDNO});
+    p.send(kTestCommand);
+    EXPECT_EQ(closed, 2);
+    EXPECT_EQ(p.unexpected_boxes(), 0);
+}
+
+TEST_F(RecoveryFixture, AnsweredYesLetsTheCommandGoOn)
+{
+    p.answer({TESS_IDYES});
+    p.send(kTestCommand);
+    EXPECT_EQ(reached_after_error, 1);
+    EXPECT_EQ(closed, 0);
+    EXPECT_EQ(DBGETRESULTDLL(p.app().engine), 68);
+}
+
+TEST_F(RecoveryFixture, FailureInsideADialogEndsTheDialogAndTheCommand)
+{
+    // The About box's Ok button made to fail: the unwind leaves Qt's
+    // dialog loop first and is caught by the dispatcher after it.
+    p.on_dialogs({[&](platform::qt::TemplateDialog &d) {
+        EXPECT_TRUE(p.app().in_dialog);
+        DBSELECTDLL(p.app().engine, 99);
+        d.end(1);
+    }});
+    p.answer({TESS_IDNO});
+    p.send(app::kCmdAbout);
+    EXPECT_EQ(closed, 1);
+    EXPECT_FALSE(p.app().in_dialog);
+    // The status text of before the dialog is back.
+    EXPECT_EQ(p.status_text(), QStringLiteral("Use mouse or press ALT and the underlined character"));
+    EXPECT_EQ(p.app().env.databases.size(), 1u);
+}
+
+}  // namespace
+}  // namespace tess::test

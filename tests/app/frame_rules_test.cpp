@@ -1,0 +1,192 @@
+// The enabling rules of the frame's menu: the rule table itself, and what
+// a user finds on opening the menu of a freshly started program.
+#include <QAction>
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QMimeData>
+
+#include <gtest/gtest.h>
+
+#include "app/shell/commands.h"
+#include "app/shell/menu_rules.h"
+#include "platform/qt/clipboard_format.h"
+#include "platform/platform.h"
+#include "support/fixtures.h"
+#include "support/program_driver.h"
+#include "tessdb.h"
+
+namespace tess::test {
+namespace {
+
+using app::MenuFacts;
+
+TEST(MenuRules, TableDecidesEachItemFromItsFacts)
+{
+    struct Case {
+        const char *name;
+        MenuFacts facts;
+        std::vector<int> enabled;
+        std::vector<int> grayed;
+    };
+    MenuFacts idle;
+    MenuFacts defined;
+    defined.has_databases = true;
+    MenuFacts with_dialogs = defined;
+    with_dialogs.has_dialog_list = true;
+    MenuFacts running = defined;
+    running.running = true;
+    MenuFacts browsing = running;
+    browsing.browse_active = true;
+    browsing.current_has_browse = true;
+    browsing.current_record_shown = true;
+    MenuFacts indexed = browsing;
+    indexed.current_has_index = true;
+    MenuFacts with_function = running;
+    with_function.has_functions = true;
+    MenuFacts designing = idle;
+    designing.designing = true;
+    designing.design_has_controls = true;
+
+    const Case cases[] = {
+        {"idle", idle, {}, {102, 103, 129, 202, 304, 218, 220, 222, 224, 306, 207, 113, 128, 416, 414, 415, 240, 503}},
+        {"a database", defined, {102, 103, 129, 202, 304, 218, 220, 222, 224, 207}, {306, 503, 128, 113, 223}},
+        {"databases and dialogs", with_dialogs, {306, 503}, {504, 505, 506}},
+        {"running", running, {113, 116, 204, 215, 209, 210, 211, 212, 213, 128, 111, 117, 219, 221},
+         {207, 223, 206, 414, 415, 240}},
+        {"running with a function", with_function, {223}, {}},
+        {"a record shown", browsing, {414, 415, 240}, {206}},
+        {"an index open", indexed, {206}, {}},
+        {"designing", designing, {504, 243, 505, 506, 415}, {502, 240}},
+    };
+    for (const Case &c : cases) {
+        const app::MenuRules r = app::enabling_rules(c.facts);
+        for (int cmd : c.enabled)
+            EXPECT_TRUE(r.items.at(cmd)) << c.name << ": " << cmd;
+        for (int cmd : c.grayed)
+            EXPECT_FALSE(r.items.at(cmd)) << c.name << ": " << cmd;
+    }
+    EXPECT_FALSE(app::enabling_rules(idle).popups.at(app::kDialogsPopup));
+    EXPECT_TRUE(app::enabling_rules(with_dialogs).popups.at(app::kDialogsPopup));
+    EXPECT_FALSE(app::enabling_rules(browsing).popups.at(app::kRangePopup));
+    EXPECT_TRUE(app::enabling_rules(indexed).popups.at(app::kRangePopup));
+    EXPECT_TRUE(app::enabling_rules(designing).popups.at(app::kControlsPopup));
+}
+
+TEST(MenuRules, PasteFollowsTheClipboardAndTheRun)
+{
+    MenuFacts f;
+    EXPECT_FALSE(app::enabling_rules(f).items.at(416));
+    f.clipboard_dialog = true;  // not running: only the dialog format
+    EXPECT_TRUE(app::enabling_rules(f).items.at(416));
+    f.clipboard_dialog = false;
+    f.clipboard_text = true;
+    EXPECT_FALSE(app::enabling_rules(f).items.at(416));
+    f.running = true;
+    EXPECT_TRUE(app::enabling_rules(f).items.at(416));
+    f.designing = true;  // text does not paste into a design
+    EXPECT_FALSE(app::enabling_rules(f).items.at(416));
+    f.clipboard_open = false;
+    f.clipboard_dialog = true;
+    EXPECT_FALSE(app::enabling_rules(f).items.at(416));
+}
+
+TEST(MenuRules, DeleteItemReadsRecallForADeletedRecord)
+{
+    MenuFacts f;
+    f.running = f.browse_active = f.current_has_browse = f.current_record_shown = true;
+    EXPECT_FALSE(app::enabling_rules(f).delete_is_recall);
+    f.current_record_deleted = true;
+    EXPECT_TRUE(app::enabling_rules(f).delete_is_recall);
+    f.current_record_shown = false;  // no current record: "&Delete Record", grayed
+    EXPECT_FALSE(app::enabling_rules(f).delete_is_recall);
+    EXPECT_FALSE(app::enabling_rules(f).items.at(240));
+}
+
+TEST(FrameRules, IdleProgramOffersOnlyWhatWorks)
+{
+    QGuiApplication::clipboard()->clear();
+    ProgramDriver p;
+    ASSERT_TRUE(p.started());
+    // Built and allowed in the idle state.
+    for (int cmd : {105, 106, 104, 123, 4001, 4002, 4003, 4004})
+        EXPECT_TRUE(p.item(cmd).enabled) << cmd;
+    // Everything else is grayed: by the rules, or because the part that
+    // carries it out is not there yet (Open, Home Directory, Data Bases...).
+    for (int cmd : {127, 207, 221, 219, 223, 128, 102, 103, 241, 111, 117, 414, 240, 502, 415, 416, 206, 113,
+                    116, 204, 215, 507, 301, 304, 129, 202, 218, 222, 220, 224, 214, 216, 212, 213, 209, 210, 211})
+        EXPECT_FALSE(p.item(cmd).enabled) << cmd;
+    EXPECT_FALSE(p.popup_enabled(app::kDialogsPopup));
+    EXPECT_FALSE(p.popup_enabled(app::kControlsPopup));
+    EXPECT_FALSE(p.popup_enabled(app::kRangePopup));
+    EXPECT_EQ(p.item(240).text, QStringLiteral("&Delete Record"));
+    // No [Tessary] section: skip deleted is off.
+    EXPECT_FALSE(p.item(123).checked);
+}
+
+TEST(FrameRules, UnbuiltCommandStaysGrayedWhenItsRuleHolds)
+{
+    ProgramDriver p;
+    ASSERT_TRUE(p.started());
+    p.app().env.databases.emplace_back();
+    // Save's rule holds now, but saving belongs to the environment file.
+    EXPECT_FALSE(p.item(102).enabled);
+    EXPECT_FALSE(p.item(220).enabled);
+    int saved = 0;
+    p.app().parts.save_as_dialog = [&](app::AppState &) { return ++saved; };
+    p.app().parts.save_to_file = [&](app::AppState &, const std::string &) { return ++saved; };
+    EXPECT_TRUE(p.item(102).enabled);
+    EXPECT_TRUE(p.item(103).enabled);
+    // Save on an untitled environment opens Save As.
+    p.send(102);
+    EXPECT_EQ(saved, 1);
+}
+
+TEST(FrameRules, SkipDeletedFollowsProfileAndToggles)
+{
+    TempDir dir;
+    write_file(dir.file("win.ini"), "[Tessary]\nSkipDeleted=1\n");
+    setenv("TESSARY_PROFILE", dir.file("win.ini").c_str(), 1);
+    platform::profile_reload();
+    {
+        ProgramDriver p;
+        ASSERT_TRUE(p.started());
+        EXPECT_TRUE(p.item(123).checked);
+        EXPECT_EQ(DBGETDLL(p.app().engine, 4), 1);
+        p.send(123);
+        EXPECT_FALSE(p.item(123).checked);
+        EXPECT_EQ(DBGETDLL(p.app().engine, 4), 0);
+    }
+    unsetenv("TESSARY_PROFILE");
+    platform::profile_reload();
+}
+
+TEST(FrameRules, PasteDispatchesByClipboardFormat)
+{
+    ProgramDriver p;
+    ASSERT_TRUE(p.started());
+    int dialogs = 0, texts = 0;
+    bool was_designing = true;
+    p.app().parts.paste_dialog = [&](app::AppState &, bool designing) {
+        ++dialogs;
+        was_designing = designing;
+    };
+    p.app().parts.paste_text = [&](app::AppState &) { ++texts; };
+
+    auto *data = new QMimeData;
+    data->setData(platform::qt::kDialogClipboardFormat, QByteArray(127, '\0'));
+    QGuiApplication::clipboard()->setMimeData(data);
+    EXPECT_TRUE(p.item(416).enabled);
+    p.send(416);
+    EXPECT_EQ(dialogs, 1);
+    EXPECT_FALSE(was_designing);
+
+    // Text pastes only into a running environment's active browse window.
+    QGuiApplication::clipboard()->setText(QStringLiteral("a\tb"));
+    EXPECT_FALSE(p.item(416).enabled);
+    p.send(416);
+    EXPECT_EQ(texts, 0);
+    QGuiApplication::clipboard()->clear();
+}
+
+}  // namespace
+}  // namespace tess::test

@@ -1,0 +1,17 @@
+// Keys for index tests computed without the interpreter: a key
+// expression of field names joined by "+" is the fields' bytes one after
+// the other.  A single numeric, date or logical field keeps its type, so
+// that numeric keys take the sortable form.  While an object lives, the
+// engine builds keys this way.
+#pragma once
+
+namespace tess::test {
+
+struct FieldKeys {
+    FieldKeys();
+    ~FieldKeys();
+    FieldKeys(const FieldKeys &) = delete;
+    FieldKeys &operator=(const FieldKeys &) = delete;
+};
+
+}  // namespace tess::test
