@@ -17,7 +17,7 @@
 
 #include "language/bytecode.h"
 #include "language/parser_env.h"
-#include "support/dbf_writer.h"
+#include "support/table_builder.h"
 #include "tessdb.h"
 
 namespace {
@@ -51,7 +51,7 @@ void set_up() {
         fail("no scratch directory");
     g_dir = dir;
     std::string table = std::string(dir) + "/CUST.DBF";
-    tess::test::write_dbf(table, {{"NAME", 'C', 10}, {"AMOUNT", 'N', 8, 2}}, {{"SMITH", "1.00"}});
+    tess::test::write_rows(table, {{"NAME", 'C', 10}, {"AMOUNT", 'N', 8, 2}}, {{"SMITH", "1.00"}});
     if (DBUSEDLL(g_engine, table.c_str()) != 0)
         fail("cannot open the table");
     g_host = DBPARSERALLOCENVDLL(g_engine, 128, 0, host_callback, nullptr);

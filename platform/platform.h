@@ -142,3 +142,18 @@ const TessUiServices &headless_ui();
 constexpr int kHeadlessBarWidth = 179;
 
 }  // namespace tess::platform
+
+namespace tess::platform {
+
+// ---------------------------------------------------------------------
+// Directories.
+// ---------------------------------------------------------------------
+bool is_directory(std::string_view name);
+// Makes name the current directory; false (and nothing changed) when it
+// cannot be.
+bool set_current_directory(std::string_view name);
+// Gives the file behind fd the permission bits of the file from, or the
+// usual ones for a new file when from does not exist.
+void copy_permissions(int fd, const std::string &from);
+
+}  // namespace tess::platform

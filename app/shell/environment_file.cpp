@@ -13,25 +13,21 @@
 
 #include "app/shell/environment_file.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
+#include <algorithm>
 #include <cstdint>
-#include <filesystem>
 #include <new>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "app/shell/environment_records.h"
+#include "platform/platform.h"
 #include "tessdb.h"
 
 namespace tess::app {
 namespace {
 
-namespace fs = std::filesystem;
+namespace platform = tess::platform;
 
 constexpr char kDefaultExtension[] = ".TPR";
 constexpr char kPatternFiles[] = "*.TPR";
@@ -40,105 +36,32 @@ bool is_separator(char c) { return c == '\\' || c == '/'; }
 
 char lower_ascii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
 
-bool same_ignoring_case(std::string_view a, std::string_view b) {
-    if (a.size() != b.size())
-        return false;
-    for (size_t i = 0; i < a.size(); ++i)
-        if (lower_ascii(a[i]) != lower_ascii(b[i]))
-            return false;
-    return true;
-}
-
-bool exists(const std::string &native) {
-    struct stat st {};
-    return ::lstat(native.c_str(), &st) == 0;
-}
-
 // The name as Linux knows it: "\" separates directories, and a component
-// that does not exist as spelled is found without regard to case in the
-// directory reached so far (files copied from DOS media are upper case,
-// and a name that got the default extension is lower case).  From the
-// first component that matches nothing the rest stays as spelled, so a
-// new file gets the name it was given.
-std::string os_name(std::string_view name) {
-    std::string spelled(name);
-    for (char &c : spelled)
-        if (c == '\\')
-            c = '/';
-    if (spelled.empty() || exists(spelled))
-        return spelled;
-    std::string resolved = spelled[0] == '/' ? "/" : "";
-    size_t pos = 0;
-    bool matching = true;
-    while (pos <= spelled.size()) {
-        size_t end = spelled.find('/', pos);
-        if (end == std::string::npos)
-            end = spelled.size();
-        const std::string component = spelled.substr(pos, end - pos);
-        if (!component.empty()) {
-            std::string next = resolved.empty() || resolved.back() == '/' ? resolved + component
-                                                                            : resolved + "/" + component;
-            if (matching && component != "." && component != ".." && !exists(next)) {
-                // The smallest match, so that the choice does not depend on
-                // the order in which the directory lists its entries.
-                std::string best;
-                std::error_code ec;
-                for (fs::directory_iterator it(resolved.empty() ? "." : resolved, ec), last; !ec && it != last;
-                     it.increment(ec)) {
-                    const std::string entry = it->path().filename().string();
-                    if (same_ignoring_case(entry, component) && (best.empty() || entry < best))
-                        best = entry;
-                }
-                if (best.empty())
-                    matching = false;
-                else
-                    next = next.substr(0, next.size() - component.size()) + best;
-            }
-            resolved = std::move(next);
-        } else if (end == spelled.size() && !resolved.empty() && resolved.back() != '/') {
-            resolved += '/';
-        }
-        if (end == spelled.size())
-            break;
-        pos = end + 1;
-    }
-    return resolved;
-}
+// that does not exist as spelled is found without regard to case (files
+// copied from DOS media are upper case, and a name that got the default
+// extension is lower case).
+std::string os_name(std::string_view name) { return platform::native_name(name); }
 
-bool is_directory(const std::string &name) {
-    struct stat st {};
-    return !name.empty() && ::stat(os_name(name).c_str(), &st) == 0 && S_ISDIR(st.st_mode);
-}
+bool exists(const std::string &native) { return platform::file_exists(native); }
+
+bool is_directory(const std::string &name) { return platform::is_directory(name); }
 
 // The absolute form of a name, as the file system spells it.
-std::string qualified(std::string_view name) {
-    std::error_code ec;
-    fs::path p = fs::absolute(fs::path(os_name(name)), ec);
-    if (ec)
-        p = fs::path(os_name(name));
-    return p.lexically_normal().string();
-}
+std::string qualified(std::string_view name) { return platform::qualified_name(os_name(name)); }
 
 // The name and extension after the last separator.
-std::string file_part(std::string_view name) {
-    size_t start = 0;
-    for (size_t i = 0; i < name.size(); ++i)
-        if (is_separator(name[i]) || name[i] == ':')
-            start = i + 1;
-    return std::string(name.substr(start));
-}
+std::string file_part(std::string_view name) { return std::string(name.substr(platform::base_name_start(name))); }
 
 std::string directory_of(const std::string &native) {
-    fs::path parent = fs::path(native).parent_path();
-    return parent.empty() ? std::string(".") : parent.string();
+    size_t start = platform::base_name_start(native);
+    if (start == 0)
+        return ".";
+    return start == 1 ? native.substr(0, 1) : native.substr(0, start - 1);
 }
 
-void change_directory(const std::string &name) {
-    if (!name.empty() && ::chdir(os_name(name).c_str()) != 0) {
-        // A directory that is gone leaves the current one as it is; the
-        // tables are then looked for where the user already is.
-    }
-}
+// A directory that is gone leaves the current one as it is; the tables
+// are then looked for where the user already is.
+void change_directory(const std::string &name) { platform::set_current_directory(name); }
 
 int ask(const EnvironmentFileHost &host, int number, const std::string &name, unsigned style) {
     if (host.message)
@@ -179,9 +102,7 @@ struct Hourglass {
 bool write_all(int fd, const std::vector<uint8_t> &bytes) {
     size_t done = 0;
     while (done < bytes.size()) {
-        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-        if (n < 0 && errno == EINTR)
-            continue;
+        const long n = platform::file_write(fd, bytes.data() + done, bytes.size() - done);
         if (n <= 0)
             return false;
         done += static_cast<size_t>(n);
@@ -192,23 +113,10 @@ bool write_all(int fd, const std::vector<uint8_t> &bytes) {
 // A new file beside target, named from "$TXXXXXX", for the complete new
 // contents; it gets the old file's permissions, or the usual ones.
 int create_beside(const std::string &target, std::string &temp) {
-    std::string pattern = directory_of(target) + "/$TXXXXXX";
-    int fd = ::mkstemp(pattern.data());
+    int fd = platform::temp_file(directory_of(target), temp);
     if (fd < 0)
         return -1;
-    struct stat st {};
-    mode_t mode;
-    if (::stat(target.c_str(), &st) == 0) {
-        mode = st.st_mode & 07777;
-    } else {
-        const mode_t mask = ::umask(0);
-        ::umask(mask);
-        mode = 0666 & ~mask;
-    }
-    if (::fchmod(fd, mode) != 0) {
-        // The file is still ours to write; it keeps the owner-only mode.
-    }
-    temp = std::move(pattern);
+    platform::copy_permissions(fd, target);
     return fd;
 }
 
@@ -281,10 +189,10 @@ int save_environment(const Environment &env, EnvironmentFileState &state, const 
             return 0;
     }
 
-    bool written = write_all(fd, bytes) && ::fsync(fd) == 0;
-    written = (::close(fd) == 0) && written;
-    if (!written || ::rename(temp.c_str(), target.c_str()) != 0) {
-        ::unlink(temp.c_str());
+    bool written = write_all(fd, bytes) && platform::file_commit(fd);
+    platform::file_close(fd);
+    if (!written || !platform::file_rename(temp, target)) {
+        platform::file_remove(temp);
         tell(host, kMsgWriteError, name);
         return 0;
     }
@@ -306,12 +214,9 @@ int load_environment(Environment &env, EnvironmentFileState &state, const Enviro
     const std::string native = os_name(path);
     change_directory(directory_of(native));
 
-    int fd = fn.pattern || fn.name.empty() ? -1 : ::open(native.c_str(), O_RDONLY | O_CLOEXEC);
-    struct stat st {};
-    if (fd >= 0 && (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))) {
-        ::close(fd);
-        fd = -1;
-    }
+    // Directories and other things that are no files are refused by the
+    // opener itself.
+    int fd = fn.pattern || fn.name.empty() ? -1 : platform::file_open(native, TESS_OF_READ | TESS_OF_SHARE_DENY_NONE);
     if (fd < 0) {
         tell(host, kMsgFileNotFound, name);
         return 0;
@@ -320,22 +225,15 @@ int load_environment(Environment &env, EnvironmentFileState &state, const Enviro
     Environment loaded;
     envfile::DecodeResult result;
     try {
-        envfile::ByteSource source{[fd](uint8_t *buf, size_t n) -> long {
-                                       for (;;) {
-                                           const ssize_t got = ::read(fd, buf, n);
-                                           if (got < 0 && errno == EINTR)
-                                               continue;
-                                           return static_cast<long>(got);
-                                       }
-                                   },
-                                   static_cast<uint64_t>(st.st_size)};
+        envfile::ByteSource source{[fd](uint8_t *buf, size_t n) -> long { return platform::file_read(fd, buf, n); },
+                                   static_cast<uint64_t>(std::max<int64_t>(platform::file_size(fd), 0))};
         result = envfile::decode_environment(source, loaded);
     } catch (const std::bad_alloc &) {
-        ::close(fd);
+        platform::file_close(fd);
         tell(host, kMsgLowMemory, name);
         return 0;
     }
-    ::close(fd);
+    platform::file_close(fd);
     if (result != envfile::DecodeResult::kOk) {
         tell(host, kMsgNotTessary, name);
         return 0;

@@ -5,7 +5,7 @@
 
 #include "engine/frame.h"
 #include "language/lang_fixture.h"
-#include "support/dbf_writer.h"
+#include "support/table_builder.h"
 #include "support/fixtures.h"
 
 namespace tess::test {
@@ -17,9 +17,9 @@ protected:
 
     void SetUp() override {
         LangTest::SetUp();
-        write_dbf(dir.file("CUST.DBF"), {{"NAME", 'C', 10}, {"AMOUNT", 'N', 8, 2}, {"CODE", 'C', 3}},
+        write_rows(dir.file("CUST.DBF"), {{"NAME", 'C', 10}, {"AMOUNT", 'N', 8, 2}, {"CODE", 'C', 3}},
                   {{"SMITH", "12.50", "A"}});
-        write_dbf(dir.file("ORDERS.DBF"), {{"NUMBER", 'N', 5}, {"NAME", 'C', 10}}, {{"1", "SMITH"}});
+        write_rows(dir.file("ORDERS.DBF"), {{"NUMBER", 'N', 5}, {"NAME", 'C', 10}}, {{"1", "SMITH"}});
         ASSERT_EQ(DBUSEDLL(engine, dir.file("CUST.DBF").c_str()), 0);
         DBSELECTDLL(engine, 1);
         ASSERT_EQ(DBUSEDLL(engine, dir.file("ORDERS.DBF").c_str()), 0);

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "language/lang_fixture.h"
-#include "support/dbf_writer.h"
+#include "support/table_builder.h"
 #include "support/fixtures.h"
 
 namespace tess::test {
@@ -64,7 +64,7 @@ protected:
     void SetUp() override {
         // Errors are not shown: thousands of them follow.
         ASSERT_EQ(DBINITDLL(8, 0, 0, 0, 4, 0, 0, &engine), 0);
-        write_dbf(dir.file("CUST.DBF"), {{"NAME", 'C', 10}, {"AMOUNT", 'N', 8, 2}}, {{"SMITH", "1.00"}});
+        write_rows(dir.file("CUST.DBF"), {{"NAME", 'C', 10}, {"AMOUNT", 'N', 8, 2}}, {{"SMITH", "1.00"}});
         ASSERT_EQ(DBUSEDLL(engine, dir.file("CUST.DBF").c_str()), 0);
         hosth = DBPARSERALLOCENVDLL(engine, 128, 0, fixture_compile_callback, nullptr);
     }

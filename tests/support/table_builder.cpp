@@ -63,6 +63,14 @@ void write_table(const std::string &path, const std::vector<FieldSpec> &fields, 
     write_file(path, table_bytes(fields, records, version));
 }
 
+void write_rows(const std::string &path, const std::vector<FieldSpec> &fields,
+                const std::vector<std::vector<std::string>> &rows) {
+    std::vector<RecordSpec> records;
+    for (const auto &row : rows)
+        records.push_back(RecordSpec{row, false});
+    write_table(path, fields, records);
+}
+
 Engine::Engine(int16_t areas, int16_t shared, int16_t exclusive) {
     DBINITDLL(areas, 0, 0, exclusive, 20, shared, 0, &h);
 }

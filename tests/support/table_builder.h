@@ -29,6 +29,10 @@ std::string table_bytes(const std::vector<FieldSpec> &fields, const std::vector<
 void write_table(const std::string &path, const std::vector<FieldSpec> &fields,
                  const std::vector<RecordSpec> &records, uint8_t version = 0x03);
 
+// The same from plain rows of values, none of them deleted.
+void write_rows(const std::string &path, const std::vector<FieldSpec> &fields,
+                const std::vector<std::vector<std::string>> &rows);
+
 // An engine instance for a test: 16 areas, errors not shown; ended when
 // the object goes.
 struct Engine {
