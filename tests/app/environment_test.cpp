@@ -130,7 +130,7 @@ FontSpec font(const char *face, uint16_t object) {
     return f;
 }
 
-// One database as the Part's smallest example describes it.
+// One main database and nothing else: the smallest environment worth saving.
 DatabaseEntry plain_database() {
     DatabaseEntry d;
     d.table.set("CLIENT.DBF");
