@@ -4,6 +4,7 @@
 
 #include "app/shell/commands.h"
 #include "app/shell/environment_file.h"
+#include "app/shell/file_dialogs.h"
 #include "app/shell/messages.h"
 #include "platform/qt/charset.h"
 
@@ -53,6 +54,17 @@ EnvironmentFileHost file_host(AppState &app)
 
 }  // namespace
 
+int save_environment_as(AppState &app, const std::string &name)
+{
+    EnvironmentFileState s = file_state(app);
+    const EnvironmentFileHost h = file_host(app);
+    const int ok = save_environment(app.env, s, h, name, false);
+    if (ok)
+        put_back(app, s);
+    update_frame_title(app);
+    return ok;
+}
+
 void install_file_hooks(AppState &app)
 {
     app.parts.load_environment = [](AppState &a, const std::string &path) {
@@ -77,6 +89,7 @@ void install_file_hooks(AppState &app)
         update_frame_title(a);
         return ok;
     };
+    install_file_dialogs(app);
 }
 
 }  // namespace tess::app

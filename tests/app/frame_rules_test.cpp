@@ -108,12 +108,12 @@ TEST(FrameRules, IdleProgramOffersOnlyWhatWorks)
     ProgramDriver p;
     ASSERT_TRUE(p.started());
     // Built and allowed in the idle state.
-    for (int cmd : {105, 106, 104, 123, 4001, 4002, 4003, 4004})
+    for (int cmd : {105, 106, 104, 123, 4001, 4002, 4003, 4004, 127, 507})
         EXPECT_TRUE(p.item(cmd).enabled) << cmd;
     // Everything else is grayed: by the rules, or because the part that
-    // carries it out is not there yet (Open, Home Directory, Data Bases...).
-    for (int cmd : {127, 207, 221, 219, 223, 128, 102, 103, 241, 111, 117, 414, 240, 502, 415, 416, 206, 113,
-                    116, 204, 215, 507, 301, 304, 129, 202, 218, 222, 220, 224, 214, 216, 212, 213, 209, 210, 211})
+    // carries it out is not there yet (Data Bases...).
+    for (int cmd : {207, 221, 219, 223, 128, 102, 103, 241, 111, 117, 414, 240, 502, 415, 416, 206, 113,
+                    116, 204, 215, 301, 304, 129, 202, 218, 222, 220, 224, 214, 216, 212, 213, 209, 210, 211})
         EXPECT_FALSE(p.item(cmd).enabled) << cmd;
     EXPECT_FALSE(p.popup_enabled(app::kDialogsPopup));
     EXPECT_FALSE(p.popup_enabled(app::kControlsPopup));
@@ -127,8 +127,10 @@ TEST(FrameRules, UnbuiltCommandStaysGrayedWhenItsRuleHolds)
 {
     ProgramDriver p;
     ASSERT_TRUE(p.started());
+    // Without the part that saves, Save stays grayed even when its rule holds.
+    p.app().parts.save_as_dialog = nullptr;
+    p.app().parts.save_to_file = nullptr;
     p.app().env.databases.emplace_back();
-    // Save's rule holds now, but saving belongs to the environment file.
     EXPECT_FALSE(p.item(102).enabled);
     EXPECT_FALSE(p.item(220).enabled);
     int saved = 0;

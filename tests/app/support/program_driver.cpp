@@ -115,4 +115,42 @@ void ProgramDriver::on_dialogs(std::initializer_list<DialogStep> steps)
     steps_.insert(steps_.end(), steps.begin(), steps.end());
 }
 
+namespace {
+
+int line_of(const platform::qt::TemplateDialog &d, int id, const QString &text)
+{
+    for (int i = 0, n = d.item_count(id); i < n; ++i)
+        if (d.item_text(id, i) == text)
+            return i;
+    return -1;
+}
+
+}  // namespace
+
+bool choose_item(platform::qt::TemplateDialog &d, int id, const QString &text)
+{
+    const int at = line_of(d, id, text);
+    if (at < 0)
+        return false;
+    d.set_selection(id, at);
+    d.notify(id, platform::qt::LBN_SELCHANGE);
+    return true;
+}
+
+bool double_click_item(platform::qt::TemplateDialog &d, int id, const QString &text)
+{
+    if (!choose_item(d, id, text))
+        return false;
+    d.notify(id, platform::qt::LBN_DBLCLK);
+    return true;
+}
+
+QStringList list_items(const platform::qt::TemplateDialog &d, int id)
+{
+    QStringList out;
+    for (int i = 0, n = d.item_count(id); i < n; ++i)
+        out << d.item_text(id, i);
+    return out;
+}
+
 }  // namespace tess::test

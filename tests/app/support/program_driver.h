@@ -6,6 +6,7 @@
 
 #include <QKeySequence>
 #include <QString>
+#include <QStringList>
 
 #include <deque>
 #include <functional>
@@ -77,5 +78,13 @@ private:
     std::vector<QString> dialogs_seen_;
     int unexpected_dialogs_ = 0;
 };
+
+// List boxes worked as the user works them, by the line's text: the line
+// is selected and the dialog told so (LBN_SELCHANGE); a double click then
+// tells LBN_DBLCLK too.  False when no line has that text.
+bool choose_item(platform::qt::TemplateDialog &d, int id, const QString &text);
+bool double_click_item(platform::qt::TemplateDialog &d, int id, const QString &text);
+// The lines of a list box, in order.
+QStringList list_items(const platform::qt::TemplateDialog &d, int id);
 
 }  // namespace tess::test
