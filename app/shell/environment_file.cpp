@@ -255,24 +255,4 @@ int load_environment(Environment &env, EnvironmentFileState &state, const Enviro
     return 1;
 }
 
-int ask_to_save(const Environment &env, EnvironmentFileState &state, const EnvironmentFileHost &host) {
-    if (!state.dirty)
-        return 1;
-    switch (ask(host, kMsgChanged, state.name, TESS_MB_YESNOCANCEL | TESS_MB_ICONEXCLAMATION)) {
-    case TESS_IDYES: {
-        if (state.name == state.untitled)
-            return host.save_dialog ? host.save_dialog() : 0;
-        // Copies: the save replaces both on success.
-        const std::string name = state.name;
-        const std::string path = state.path;
-        return save_environment(env, state, host, name, true, &path);
-    }
-    case TESS_IDNO:
-        state.dirty = false;
-        return 1;
-    default:
-        return 0;
-    }
-}
-
 }  // namespace tess::app

@@ -52,8 +52,6 @@ struct EnvironmentFileHost {
     // The current file name and path changed: the frame title follows;
     // after a save the designed dialog's changed flag is cleared too.
     std::function<void(bool saved)> file_changed;
-    // Runs dialog "SAVE" for an untitled environment; returns its result.
-    std::function<int()> save_dialog;
 };
 
 // A name typed for an environment file, made ready for use: the default
@@ -83,10 +81,5 @@ int save_environment(const Environment &env, EnvironmentFileState &state, const 
 // were.  Returns 1 on success, 0 on failure.
 int load_environment(Environment &env, EnvironmentFileState &state, const EnvironmentFileHost &host,
                      std::string_view name);
-
-// Before the environment is replaced or the program ends: when it changed,
-// asks whether to save it first.  Returns 1 to go on, 0 when the user
-// cancelled (or the save failed).
-int ask_to_save(const Environment &env, EnvironmentFileState &state, const EnvironmentFileHost &host);
 
 }  // namespace tess::app

@@ -85,7 +85,6 @@ struct Recorder {
     std::vector<Shown> shown;
     std::deque<int> answers;
     std::vector<std::string> events;
-    int save_dialog_result = 1;
 
     EnvironmentFileHost host() {
         EnvironmentFileHost h;
@@ -101,10 +100,6 @@ struct Recorder {
         h.close_run = [this] { events.push_back("close_run"); };
         h.discarded = [this] { events.push_back("discarded"); };
         h.file_changed = [this](bool saved) { events.push_back(saved ? "saved" : "loaded"); };
-        h.save_dialog = [this] {
-            events.push_back("save_dialog");
-            return save_dialog_result;
-        };
         return h;
     }
     std::vector<int> numbers() const {
@@ -1563,55 +1558,6 @@ TEST_F(EnvironmentFileTest, FailedLoadsChangeNothing) {
     EXPECT_TRUE(rec.events.empty());  // the run was never closed
 }
 
-// ----- ask to save ---------------------------------------------------------
-
-TEST_F(EnvironmentFileTest, AskToSave) {
-    Environment env;
-    env.databases.push_back(plain_database());
-
-    // Unchanged: nothing to ask.
-    EXPECT_EQ(ask_to_save(env, state, host), 1);
-    EXPECT_TRUE(rec.shown.empty());
-
-    // No: the changes are given up.
-    state.dirty = true;
-    rec.answers = {TESS_IDNO};
-    EXPECT_EQ(ask_to_save(env, state, host), 1);
-    EXPECT_FALSE(state.dirty);
-    ASSERT_EQ(rec.shown.size(), 1u);
-    EXPECT_EQ(rec.shown[0].number, kMsgChanged);
-    EXPECT_EQ(rec.shown[0].name, "(Untitled)");
-    EXPECT_EQ(rec.shown[0].style, unsigned(TESS_MB_YESNOCANCEL | TESS_MB_ICONEXCLAMATION));
-
-    // Cancel: stop whatever was about to happen.
-    state.dirty = true;
-    rec.answers = {TESS_IDCANCEL};
-    EXPECT_EQ(ask_to_save(env, state, host), 0);
-    EXPECT_TRUE(state.dirty);
-
-    // Yes while untitled: the Save dialog decides.
-    for (int result : {1, 0}) {
-        rec.events.clear();
-        rec.save_dialog_result = result;
-        rec.answers = {TESS_IDYES};
-        EXPECT_EQ(ask_to_save(env, state, host), result);
-        EXPECT_EQ(rec.events, std::vector<std::string>{"save_dialog"});
-    }
-
-    // Yes with a file: saved over it without asking again.
-    const std::string target = dir.file("named.tpr");
-    write_bytes(target, Bytes{9});
-    state.name = "named.tpr";
-    state.path = target;
-    rec.shown.clear();
-    rec.answers = {TESS_IDYES};
-    EXPECT_EQ(ask_to_save(env, state, host), 1);
-    EXPECT_EQ(rec.numbers(), std::vector<int>{kMsgChanged});
-    EXPECT_EQ(read_bytes(target), encode(env));
-    EXPECT_FALSE(state.dirty);
-    EXPECT_EQ(state.name, "named.tpr");
-    EXPECT_EQ(state.path, target);
-}
 
 }  // namespace
 }  // namespace tess::app
