@@ -174,8 +174,9 @@ TESS_API int16_t DBSETDLL(uint16_t engine, int16_t setting, int16_t value) {
     }
     case 6: {
         int16_t old = in->shared;
-        // Leaving shared use: everything pending reaches the files first.
-        if (old)
+        // Changing the mode: everything pending (records, and the index
+        // pages of the cache that is about to go) reaches the files first.
+        if ((old != 0) != (value != 0))
             DBRESETALLDLL(engine);
         in->shared = in->shared_copy = value;
         if (value)

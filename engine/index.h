@@ -40,8 +40,12 @@ struct Index {
     uint16_t half = 0;
     PathLevel path[kNtxPathLevels];      // the search path of the last operation
     uint16_t depth = 0;                  // levels of path in use; 0: no position
+    uint16_t path_counter = 0;           // the change counter when the path was made
+    uint32_t last_record = 0;            // the entry the path stands on
+    unsigned char last_key[kNtxMaxKeySize] = {};
     bool numeric_field = false;          // the key refers to a numeric field (index building)
     bool exclusive_at_open = false;      // the instance's exclusive setting at open
+    bool coshared = false;               // another descriptor of the instance has the file open
     // The range on this index (0 = none): keys whose first range_length
     // bytes lie between the bounds.  Bounds hold key size bytes when set.
     uint16_t range_length = 0;

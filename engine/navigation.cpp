@@ -301,7 +301,9 @@ int16_t move(uint16_t engine, int fn, Move &&body) {
     in->result = 0;
     return guarded<int16_t>(engine, fn, 47, [&]() -> int16_t {
         int16_t rc = body(in, a);
-        if (rc)
+        // A key the language could not compute was reported by the
+        // language already.
+        if (rc && in->result != rc)
             report(engine, rc, fn);
         return rc;
     });

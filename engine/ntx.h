@@ -126,8 +126,13 @@ using KeyEvaluator = int16_t (*)(Instance *in, Area *a, Index *x, const char *im
                                  KeyValue *out);
 KeyEvaluator set_key_evaluator(KeyEvaluator evaluator);
 
-// Compiles the header's key expression for area a (the current area) and
-// finds the key type, size and decimals from its value on a blank record.
+// Compiles the header's key expression for area a and finds the key's
+// type, size and decimals from its value on a blank record.  Nothing is
+// checked against the header: a new index takes them into it.  0, 20
+// (size 0 or above 256), 47, 104 or the language's code.
+int16_t compile_key_shape(Instance *in, Area *a, Index *x, char *type, int *size, int *decimals);
+// compile_key_shape for an index that exists: the key must fit the
+// header's key size and decimals (error 20).
 int16_t compile_key(Instance *in, Area *a, Index *x);
 // The key of a record image, key size bytes.
 int16_t build_key(Instance *in, Area *a, Index *x, const char *image, bool terminated, unsigned char *key);

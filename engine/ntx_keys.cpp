@@ -12,29 +12,89 @@
 
 #include "engine/convert.h"
 #include "engine/ntx.h"
+#include "language/interpreter.h"
 #include "language/parser_env.h"
 
 namespace tess::engine {
 namespace {
 
-// The language is not linked into key building yet: until it can run a
-// key, an index can only be used with keys computed by another evaluator.
-int16_t language_evaluator(Instance *, Area *, Index *x, const char *, bool, KeyValue *) {
-    msg().I = index_name_for_message(x);
-    msg().D = msg().I;
-    return 104;
-}
+int16_t language_evaluator(Instance *in, Area *a, Index *x, const char *image, bool terminated, KeyValue *out);
 
 KeyEvaluator g_evaluator = language_evaluator;
 
-// Runs the evaluator with a as the current area, so that the key's fields
-// are read from the image given.
-int16_t evaluate(Instance *in, Area *a, Index *x, const char *image, bool terminated, KeyValue *out) {
-    int16_t saved = in->current_area;
-    in->current_area = a->number;
-    int16_t rc = g_evaluator(in, a, x, image, terminated, out);
-    in->current_area = saved;
+// Makes a the current area for the life of the object: keys read the
+// fields of their own table, whichever area the caller has selected.  An
+// error report answered No unwinds through here, so the old area comes
+// back in the destructor.
+struct SelectedArea {
+    Instance *in;
+    int16_t saved;
+    SelectedArea(Instance *instance, const Area *a) : in(instance), saved(instance->current_area) {
+        in->current_area = a->number;
+    }
+    ~SelectedArea() { in->current_area = saved; }
+    SelectedArea(const SelectedArea &) = delete;
+    SelectedArea &operator=(const SelectedArea &) = delete;
+};
+
+// The instance's parser environment locked, in index mode, for the life
+// of the object.
+struct LockedEnv {
+    uint16_t handle;
+    TessParserEnv *env;
+    int16_t saved_mode = 0;
+    explicit LockedEnv(uint16_t h) : handle(h), env(DBPARSERLOCKENV(h)) {
+        if (env) {
+            saved_mode = env->index_mode;
+            env->index_mode = 1;
+        }
+    }
+    ~LockedEnv() {
+        if (!env)
+            return;
+        env->index_mode = saved_mode;
+        DBPARSERUNLOCKENV(handle);
+    }
+    LockedEnv(const LockedEnv &) = delete;
+    LockedEnv &operator=(const LockedEnv &) = delete;
+};
+
+// The compiled key run by the language on the record image, which the
+// interpreter reads the current area's fields from.
+int16_t language_evaluator(Instance *in, Area *, Index *x, const char *image, bool terminated, KeyValue *out) {
+    std::string value;
+    int16_t rc = 0;
+    bool outermost = false;
+    {
+        LockedEnv locked(in->parser_env);
+        TessParserEnv *env = locked.env;
+        if (!env)
+            return 47;
+        rc = lang::execute_whole(env, x->code.data(), const_cast<char *>(image), terminated ? 1 : 0, value);
+        outermost = env->run_depth == 0;
+        if (!rc) {
+            out->type = env->result_type;
+            out->decimals = env->result_decimals;
+            out->bytes.clear();
+            if (out->type == 'R') {
+                out->number = 0;
+                if (value.size() >= sizeof out->number)
+                    std::memcpy(&out->number, value.data(), sizeof out->number);
+            } else {
+                out->bytes = value;
+            }
+        }
+    }
+    // A failed run leaves its stack behind.  Inside a run of the host's (a
+    // script that moves a table), the stack is the host's to clear.
+    if (rc && outermost)
+        DBPARSERRESET(in->parser_env);
     return rc;
+}
+
+int16_t evaluate(Instance *in, Area *a, Index *x, const char *image, bool terminated, KeyValue *out) {
+    SelectedArea selected(in, a);
+    return g_evaluator(in, a, x, image, terminated, out);
 }
 
 }  // namespace
@@ -52,25 +112,22 @@ int compare_entry(const unsigned char *key, uint32_t record, const unsigned char
     return record < r ? -1 : record > r ? 1 : 0;
 }
 
-int16_t compile_key(Instance *in, Area *a, Index *x) {
+int16_t compile_key_shape(Instance *in, Area *a, Index *x, char *type, int *size, int *decimals) {
     const char *text = reinterpret_cast<const char *>(x->header + 22);
     std::string expression(text, strnlen(text, kNtxExprSize - 1));
     x->code.assign(kNtxCodeSize, '\0');
-    TessParserEnv *env = DBPARSERLOCKENV(in->parser_env);
-    if (!env)
-        return 47;
-    // Keys bind the fields of their own table when compiled, whatever
-    // mode the environment is in for scripts.
-    int16_t saved_mode = env->index_mode;
-    int16_t saved_area = in->current_area;
-    env->index_mode = 1;
-    in->current_area = a->number;
-    const char *source = expression.c_str();
-    int16_t rc = DBPARSERCOMPILE(env, &source, x->code.data(), kNtxCodeSize);
-    x->numeric_field = env->numeric_field != 0;
-    env->index_mode = saved_mode;
-    in->current_area = saved_area;
-    DBPARSERUNLOCKENV(in->parser_env);
+    int16_t rc = 0;
+    {
+        // Keys bind the fields of their own table when compiled, whatever
+        // mode the environment is in for scripts.
+        LockedEnv locked(in->parser_env);
+        if (!locked.env)
+            return 47;
+        SelectedArea selected(in, a);
+        const char *source = expression.c_str();
+        rc = DBPARSERCOMPILE(locked.env, &source, x->code.data(), kNtxCodeSize);
+        x->numeric_field = locked.env->numeric_field != 0;
+    }
     if (rc)
         return rc;
 
@@ -82,38 +139,68 @@ int16_t compile_key(Instance *in, Area *a, Index *x) {
     rc = evaluate(in, a, x, blank.data(), false, &v);
     if (rc)
         return rc;
-    int size = 0;
-    int decimals = 0;
+    *type = v.type;
+    *decimals = 0;
     switch (v.type) {
     case 'R':
-        decimals = v.decimals;
-        size = decimals ? decimals + 11 : 10;
+        *decimals = v.decimals;
+        *size = *decimals ? *decimals + 11 : 10;
         break;
     case 'N':
-        decimals = v.decimals;
-        size = static_cast<int>(v.bytes.size());
+        *decimals = v.decimals;
+        *size = static_cast<int>(v.bytes.size());
         break;
     case 'C':
     case 'D':
-    case 'L': size = static_cast<int>(v.bytes.size()); break;
+    case 'L': *size = static_cast<int>(v.bytes.size()); break;
     default:
         msg().I = index_name_for_message(x);
         msg().D = expression;
         return 104;
     }
-    // The page layout in the file is made for the header's key size: a key
-    // of any other size would be written over its neighbours.
-    if (size == 0 || size > kNtxMaxKeySize || size != x->key_size || (v.type == 'R' && decimals != x->decimals)) {
+    if (*size == 0 || *size > kNtxMaxKeySize) {
         msg().I = index_name_for_message(x);
         return 20;
     }
-    x->key_type = v.type;
+    return 0;
+}
+
+int16_t compile_key(Instance *in, Area *a, Index *x) {
+    char type = 'C';
+    int size = 0;
+    int decimals = 0;
+    int16_t rc = compile_key_shape(in, a, x, &type, &size, &decimals);
+    if (rc)
+        return rc;
+    // The page layout in the file is made for the header's key size: a key
+    // of any other size would be written over its neighbours.
+    if (size != x->key_size || (type == 'R' && decimals != x->decimals)) {
+        msg().I = index_name_for_message(x);
+        return 20;
+    }
+    x->key_type = type;
     return 0;
 }
 
 int16_t build_key(Instance *in, Area *a, Index *x, const char *image, bool terminated, unsigned char *key) {
+    // A record in the terminated-fields layout gets the key it will have
+    // once stored: every field's text blank-padded from its NUL, as the
+    // record is written from such a buffer.
+    std::vector<char> plain;
+    if (terminated) {
+        plain.assign(a->record_length + 1u, ' ');
+        plain[a->record_length] = '\0';
+        plain[0] = image[0];
+        for (size_t i = 0; i < a->fields.size(); ++i) {
+            const Field &f = a->fields[i];
+            const char *src = image + f.offset + i;
+            size_t n = strnlen(src, f.length);
+            std::memcpy(plain.data() + f.offset, src, n);
+        }
+        image = plain.data();
+    }
     KeyValue v;
-    int16_t rc = evaluate(in, a, x, image, terminated, &v);
+    int16_t rc = evaluate(in, a, x, image, false, &v);
     if (rc)
         return rc;
     size_t size = x->key_size;

@@ -25,6 +25,28 @@ bool in_range(const Index *x, const unsigned char *key) {
     return std::memcmp(key, x->low.data(), m) >= 0 && std::memcmp(key, x->high.data(), m) <= 0;
 }
 
+namespace {
+
+// Two descriptors of one file in this instance each cache pages of their
+// own: like programs sharing the file, each must write its changes at
+// once and read again what the other changed.
+void mark_coshared(Instance *in, Index *x) {
+    for (auto &area : in->areas) {
+        if (!area)
+            continue;
+        for (auto &other : area->indexes)
+            if (other && other.get() != x && other->file.name == x->file.name) {
+                // What the other one holds changed must be in the file
+                // before this one reads it.
+                if (!other->coshared)
+                    flush_index(in, other.get());
+                other->coshared = x->coshared = true;
+            }
+    }
+}
+
+}  // namespace
+
 int16_t open_index(Instance *in, Area *a, const std::string &name, IndexPtr *out) {
     IndexPtr x(new Index);
     x->engine = in->handle;
@@ -57,17 +79,22 @@ int16_t open_index(Instance *in, Area *a, const std::string &name, IndexPtr *out
     int64_t size = platform::file_size(use_file(in, &x->file));
     if (size < 0)
         size = 0;
+    if (header_root(x.get()) + static_cast<int64_t>(kNtxPageSize) > size) {
+        msg().D = index_name_for_message(x.get());
+        return 36;
+    }
     // A file whose length is not a whole number of pages still gets its
     // new pages on page boundaries.
     x->next_page = static_cast<uint32_t>((size + kNtxPageSize - 1) / kNtxPageSize * kNtxPageSize);
     if (x->next_page < 2 * kNtxPageSize)
         x->next_page = 2 * kNtxPageSize;
+    mark_coshared(in, x.get());
     *out = std::move(x);
     return 0;
 }
 
 int16_t close_index(Instance *in, Index *x) {
-    int16_t rc = x->file.fd >= 0 || x->header_changed ? flush_index(in, x) : 0;
+    int16_t rc = flush_index(in, x);
     forget_pages(in, x);
     close_file(&x->file);
     x->depth = 0;
@@ -77,7 +104,7 @@ int16_t close_index(Instance *in, Index *x) {
 int16_t detach_indexes(Instance *in, Area *a) {
     int16_t rc = flush(in, a);
     for (auto &x : a->indexes) {
-        int16_t cc = close_index(in, x.get());
+        int16_t cc = x ? close_index(in, x.get()) : 0;
         if (!rc)
             rc = cc;
     }
@@ -90,17 +117,18 @@ int16_t detach_indexes(Instance *in, Area *a) {
 
 int16_t reopen_indexes(Instance *in, Area *a) {
     for (auto &x : a->indexes) {
+        IndexPtr old = std::move(x);
         IndexPtr fresh;
-        int16_t rc = open_index(in, a, x->file.name, &fresh);
+        int16_t rc = open_index(in, a, old->file.name, &fresh);
         if (rc) {
             // The list cannot be trusted in part: the area goes on in
             // natural order.
             detach_indexes(in, a);
             return rc;
         }
-        fresh->range_length = x->range_length;
-        fresh->low = std::move(x->low);
-        fresh->high = std::move(x->high);
+        fresh->range_length = old->range_length;
+        fresh->low = std::move(old->low);
+        fresh->high = std::move(old->high);
         x = std::move(fresh);
     }
     return 0;

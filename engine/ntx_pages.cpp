@@ -164,6 +164,12 @@ int16_t take_slot(Instance *in, PageCache *cache, Slot **out) {
     return 0;
 }
 
+// Whether others may change the file between our operations: other
+// programs in shared use, or another descriptor of this instance on the
+// same file.  Then every change is written at once and what others may
+// have changed is read again.
+bool others_write(const Instance *in, const Index *x) { return in->shared || x->coshared; }
+
 int16_t damaged(const Index *x) {
     msg().D = index_name_for_message(x);
     return 36;
@@ -219,7 +225,7 @@ int16_t load(Instance *in, Index *x, uint32_t offset, bool read, bool tree_page,
             break;
         }
     // Another program changed the index since this page was read.
-    if (found && read && in->shared && found->counter != header_counter(x) && !found->changed) {
+    if (found && read && others_write(in, x) && found->counter != header_counter(x) && !found->changed) {
         if (!read_at(in, &x->file, offset, found->bytes, kNtxPageSize) || !sound_page(x, found->bytes, tree_page)) {
             found->owner = nullptr;
             found->stamp = 0;
@@ -417,11 +423,15 @@ int16_t fetch_page(Instance *in, Index *x, uint32_t offset, PageRef *out) {
 }
 
 int16_t mark_changed(Instance *in, Index *x, PageRef &page) {
+    // The rightmost position holds only a child pointer.  Its slot may
+    // have held an entry before; readers that take a record number there
+    // for an entry of an inner page must find 0.
+    unsigned char *right = item_at(page, page.count());
+    std::memset(right + 4, 0, static_cast<size_t>(x->item_size - 4));
     stamp_slot(cache_of(in), page.slot);
     page.slot->changed = true;
-    if (in->shared)
+    if (others_write(in, x))
         return write_slot(in, page.slot);
-    (void)x;
     return 0;
 }
 
@@ -437,12 +447,12 @@ int16_t new_page(Instance *in, Index *x, PageRef *out) {
             return damaged(x);
         put32(x->header + kFreeAt, next);
         x->header_changed = true;
-        if (in->shared && (rc = write_header_fields(in, x)) != 0)
+        if (others_write(in, x) && (rc = write_header_fields(in, x)) != 0)
             return rc;
         init_page(x, taken.slot->bytes);
         *out = std::move(taken);
     } else {
-        if (in->shared) {
+        if (others_write(in, x)) {
             int fd = use_file(in, &x->file);
             int64_t size = fd >= 0 ? platform::file_size(fd) : -1;
             if (size < 0)
@@ -469,7 +479,7 @@ int16_t free_page(Instance *in, Index *x, PageRef *page) {
     put32(x->header + kFreeAt, page->offset());
     x->header_changed = true;
     *page = PageRef();
-    if (in->shared)
+    if (others_write(in, x))
         return write_header_fields(in, x);
     return 0;
 }
@@ -508,14 +518,14 @@ int16_t IndexOp::start() {
         msg().I = index_name_for_message(x);
         return 12;
     }
-    if (!in->shared)
-        return 0;
-    locked = lock_with_attempts(in, fd, x->file.name);
-    if (!locked) {
-        msg().D = index_name_for_message(x);
-        in->result = 999;
+    if (in->shared) {
+        locked = lock_with_attempts(in, fd, x->file.name);
+        if (!locked) {
+            msg().D = index_name_for_message(x);
+            in->result = 999;
+        }
     }
-    return reread_header(in, x);
+    return others_write(in, x) ? reread_header(in, x) : 0;
 }
 
 IndexOp::~IndexOp() {
@@ -541,7 +551,7 @@ int16_t begin_update(Instance *in, Index *x) {
 }
 
 int16_t end_update(Instance *in, Index *x) {
-    if (in->shared)
+    if (others_write(in, x))
         return write_header_fields(in, x);
     return 0;
 }

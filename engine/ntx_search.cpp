@@ -12,6 +12,7 @@
 namespace tess::engine {
 namespace {
 
+// The tree is deeper than the path, or not a tree at all.
 int16_t too_deep(Index *x) {
     x->depth = 0;
     msg().D = index_name_for_message(x);
@@ -27,10 +28,19 @@ int16_t push(Index *x, uint32_t page, int pos) {
     return 0;
 }
 
-void take(const PageRef &page, int pos, uint32_t *record, unsigned char *key) {
+// The entry at pos is where the path now stands: remembered, so that a
+// walk can find its place again when others changed the tree meanwhile.
+void remember(Index *x, uint32_t record, const unsigned char *key) {
+    x->last_record = record;
+    std::memcpy(x->last_key, key, x->key_size);
+    x->path_counter = header_counter(x);
+}
+
+void take(Index *x, const PageRef &page, int pos, uint32_t *record, unsigned char *key) {
     *record = page.record(pos);
     if (key)
-        std::memcpy(key, page.key(pos), page.index->key_size);
+        std::memcpy(key, page.key(pos), x->key_size);
+    remember(x, *record, page.key(pos));
 }
 
 // Fetches the page of path level lvl; a failure leaves no position.
@@ -66,7 +76,7 @@ int16_t search(Instance *in, Index *x, const unsigned char *k, int m, uint32_t r
             if (c == 0) {
                 if ((rc = push(x, offset, mid)) != 0)
                     return rc;
-                take(page, mid, record, key);
+                take(x, page, mid, record, key);
                 return 0;
             }
             if (c < 0)
@@ -93,6 +103,7 @@ int16_t search(Instance *in, Index *x, const unsigned char *k, int m, uint32_t r
     *record = candidate;
     if (key)
         std::memcpy(key, candidate_key, x->key_size);
+    remember(x, candidate, candidate_key);
     return 0;
 }
 
@@ -112,7 +123,7 @@ int16_t walk_first(Instance *in, Index *x, uint32_t *record, unsigned char *key)
                 x->depth = 0;
                 return 0;
             }
-            take(page, 0, record, key);
+            take(x, page, 0, record, key);
             return 0;
         }
         offset = page.child(0);
@@ -141,12 +152,14 @@ int16_t walk_last(Instance *in, Index *x, uint32_t *record, unsigned char *key) 
         }
         if ((rc = push(x, offset, n - 1)) != 0)
             return rc;
-        take(page, n - 1, record, key);
+        take(x, page, n - 1, record, key);
         return 0;
     }
 }
 
-int16_t walk_next(Instance *in, Index *x, uint32_t *record, unsigned char *key) {
+namespace {
+
+int16_t step_next(Instance *in, Index *x, uint32_t *record, unsigned char *key) {
     *record = 0;
     if (x->depth == 0)
         return 0;
@@ -170,13 +183,13 @@ int16_t walk_next(Instance *in, Index *x, uint32_t *record, unsigned char *key) 
                 return rc;
             pos = x->path[lvl].pos;
             if (pos < page.count()) {
-                take(page, pos, record, key);
+                take(x, page, pos, record, key);
                 return 0;
             }
         }
     }
     if (page.leaf()) {
-        take(page, pos, record, key);
+        take(x, page, pos, record, key);
         return 0;
     }
     // Down the leftmost children of the next subtree.
@@ -192,14 +205,14 @@ int16_t walk_next(Instance *in, Index *x, uint32_t *record, unsigned char *key) 
         if (down.leaf()) {
             if (down.count() == 0)
                 return too_deep(x);
-            take(down, 0, record, key);
+            take(x, down, 0, record, key);
             return 0;
         }
         offset = down.child(0);
     }
 }
 
-int16_t walk_previous(Instance *in, Index *x, uint32_t *record, unsigned char *key) {
+int16_t step_previous(Instance *in, Index *x, uint32_t *record, unsigned char *key) {
     *record = 0;
     if (x->depth == 0)
         return 0;
@@ -243,13 +256,68 @@ int16_t walk_previous(Instance *in, Index *x, uint32_t *record, unsigned char *k
                 x->depth = 0;
                 return too_deep(x);
             }
-            take(page, pos, record, key);
+            take(x, page, pos, record, key);
             return 0;
         }
         --x->depth;
         if (x->depth == 0)
             return 0;
     }
+}
+
+// Entries are distinct and ordered, so a walk that does not move strictly
+// onwards is going round a damaged tree (a page reached twice), and would
+// never end.  When others changed the tree since the path was made, its
+// pages may hold other entries now: the walk first finds again the entry
+// it stands on, or the first one after it when that is gone.
+int16_t checked_step(Instance *in, Index *x, uint32_t *record, unsigned char *key, bool forward) {
+    *record = 0;
+    if (x->depth == 0)
+        return 0;
+    uint32_t from_record = x->last_record;
+    unsigned char from_key[kNtxMaxKeySize];
+    std::memcpy(from_key, x->last_key, x->key_size);
+    unsigned char found[kNtxMaxKeySize];
+    int16_t rc = 0;
+    bool stepped = false;
+    if (header_counter(x) != x->path_counter) {
+        rc = search(in, x, from_key, x->key_size, from_record, record, found);
+        if (rc)
+            return rc;
+        bool same = *record == from_record && std::memcmp(found, from_key, x->key_size) == 0;
+        if (*record == 0) {
+            if (forward)
+                return 0;
+            rc = walk_last(in, x, record, found);
+            stepped = true;
+        } else if (!same) {
+            // Standing on the first entry after the one that went: that is
+            // the next one, and the one before it is the previous one.
+            stepped = forward;
+        }
+    }
+    if (!rc && !stepped)
+        rc = forward ? step_next(in, x, record, found) : step_previous(in, x, record, found);
+    if (rc || *record == 0)
+        return rc;
+    int c = compare_entry(found, *record, from_key, x->key_size, from_record);
+    if (forward ? c <= 0 : c >= 0) {
+        *record = 0;
+        return too_deep(x);
+    }
+    if (key)
+        std::memcpy(key, found, x->key_size);
+    return 0;
+}
+
+}  // namespace
+
+int16_t walk_next(Instance *in, Index *x, uint32_t *record, unsigned char *key) {
+    return checked_step(in, x, record, key, true);
+}
+
+int16_t walk_previous(Instance *in, Index *x, uint32_t *record, unsigned char *key) {
+    return checked_step(in, x, record, key, false);
 }
 
 int16_t position_on(Instance *in, Area *a, Index *x, const unsigned char *key, uint32_t record) {

@@ -238,8 +238,12 @@ TESS_API int32_t DBSEARCHKEYDLL(uint16_t engine, int16_t index, const char *key,
         // Navigation goes on from the controlling index's path: the
         // search must leave it as it was.
         uint16_t depth = x->depth;
+        uint16_t path_counter = x->path_counter;
+        uint32_t last_record = x->last_record;
         PathLevel path[kNtxPathLevels];
+        unsigned char last_key[kNtxMaxKeySize];
         std::copy(std::begin(x->path), std::end(x->path), path);
+        std::memcpy(last_key, x->last_key, sizeof last_key);
         int m = std::clamp<int>(length, 0, x->key_size);
         const auto *k = reinterpret_cast<const unsigned char *>(key ? key : "");
         if (!key)
@@ -270,7 +274,10 @@ TESS_API int32_t DBSEARCHKEYDLL(uint16_t engine, int16_t index, const char *key,
                 record = 0;
         }
         x->depth = depth;
+        x->path_counter = path_counter;
+        x->last_record = last_record;
         std::copy(std::begin(path), std::end(path), x->path);
+        std::memcpy(x->last_key, last_key, sizeof last_key);
         if (rc) {
             report(engine, rc, kFnSearchKey);
             return 0;

@@ -140,7 +140,9 @@ int16_t change_record(uint16_t engine, int fn, Change &&change) {
         return in ? in->result : 64;
     return guarded<int16_t>(engine, fn, 47, [&]() -> int16_t {
         int16_t rc = change(in, a);
-        if (rc)
+        // A key the language could not compute was reported by the
+        // language already.
+        if (rc && in->result != rc)
             report(engine, rc, fn);
         return rc;
     });
@@ -155,17 +157,19 @@ int16_t on_area(uint16_t engine, int fn, Body &&body) {
     in->result = 0;
     return guarded<int16_t>(engine, fn, 47, [&]() -> int16_t {
         int16_t rc = body(in, a);
-        if (rc)
+        // A key the language could not compute was reported by the
+        // language already.
+        if (rc && in->result != rc)
             report(engine, rc, fn);
         return rc;
     });
 }
 
-const Field *field_or_report(uint16_t engine, Area *a, int16_t field, int fn) {
+// The field numbered field, or null with the parameters of error 94 set.
+const Field *field_of(Area *a, int16_t field) {
     if (field < 0 || static_cast<size_t>(field) >= a->fields.size()) {
         msg().W = static_cast<uint16_t>(field);
         msg().D = table_name_for_message(a);
-        report(engine, 94, fn);
         return nullptr;
     }
     return &a->fields[static_cast<size_t>(field)];
@@ -180,9 +184,9 @@ extern "C" {
 
 TESS_API int16_t DBREPLACEDLL(uint16_t engine, int16_t field, const char *text) {
     return change_record(engine, kFnReplace, [&](Instance *in, Area *a) -> int16_t {
-        const Field *f = field_or_report(engine, a, field, kFnReplace);
+        const Field *f = field_of(a, field);
         if (!f)
-            return 0;
+            return 94;
         store_text(a, *f, text);
         a->record_changed = true;
         return after_change(in, a);

@@ -264,6 +264,20 @@ TESS_API int16_t DBFLOATGTESEEKDLL(uint16_t engine, double value);
 TESS_API int16_t DBFLOATLTESEEKDLL(uint16_t engine, double value);
 
 /* ---------------------------------------------------------------------
+ * Index building
+ * ------------------------------------------------------------------- */
+/* @index-building */
+/* Builds the index file name (".ntx" when it has no extension) for the
+ * key expression from every record of the current area, deleted ones
+ * included, and attaches it as the only index and the controlling order,
+ * positioned on its first record.  A key that does not compile leaves no
+ * file behind and an existing file of that name as it was. */
+TESS_API int16_t DBINDEXDLL(uint16_t engine, const char *name, const char *expression);
+/* Rebuilds every attached index in place, then positions as DBTOPDLL;
+ * with no index attached only a pending record is written. */
+TESS_API int16_t DBREINDEXDLL(uint16_t engine);
+
+/* ---------------------------------------------------------------------
  * Value conversions and string utilities
  * ------------------------------------------------------------------- */
 /* @conversions */
@@ -411,6 +425,49 @@ TESS_API int16_t DBPARSERGETVAR(TessParserEnv *env, int16_t index, char *buffer,
 TESS_API char *DBPARSERUPDATEVAR(TessParserEnv *env, int32_t index, char type, const char *data, int16_t length,
                                  uint8_t decimals, uint16_t *memory);
 TESS_API uint16_t DBPARSERDUPVAR(TessParserEnv *env, char type, int16_t length, const char *data, uint16_t memory);
+
+/* Runs compiled code.  With a record buffer, the fields of the area that
+ * is current at the call are read from (and stored into) it; bufferArg
+ * says whether it has a NUL after every field.  The result buffer (or
+ * null) receives min(length, size) bytes of the value, not NUL-terminated
+ * (an array gives "VECTOR"); DBPARSERRESULTTYPE/LENGTH/DECIMALS describe
+ * it.  0, or the error code after the engine's report (function 95); a
+ * failed run leaves its stack for DBPARSERRESET. */
+TESS_API int16_t DBPARSEREXECUTE(TessParserEnv *env, const char *code, char *record, int16_t bufferArg, char *result,
+                                 int16_t size);
+/* Runs code inside the execution in progress (from a host function) and
+ * leaves its value on the stack; errors go to the enclosing execution. */
+TESS_API void DBPARSERRUN(TessParserEnv *env, const char *code);
+/* After a failed execution: frees every item on the stack, empties the
+ * scratch area, and releases every lock on the variables and on the
+ * environment. */
+TESS_API void DBPARSERRESET(uint16_t env);
+
+/* The stack routines of host functions: pop the arguments last first, free
+ * each popped item with DBPARSERFREETEMP, push exactly one result.  Inside
+ * an execution errors (506 empty, 507 type, 514 full, 47 memory) unwind to
+ * DBPARSEREXECUTE; outside one they are reported and returned. */
+TESS_API int16_t DBPARSERPOP(TessParserEnv *env, TessValueItem *item);
+TESS_API int16_t DBPARSERPOPTYPE(TessParserEnv *env, TessValueItem *item, char type);
+/* The n-th item from the top (1 = top), not popped. */
+TESS_API int16_t DBPARSERPOPITEM(TessParserEnv *env, int16_t n, TessValueItem *item);
+/* Drops n items without freeing them. */
+TESS_API int16_t DBPARSERDECSTACK(TessParserEnv *env, int16_t n);
+TESS_API int16_t DBPARSERPUSHITEM(TessParserEnv *env, char type, char *data, int16_t length, uint8_t decimals,
+                                  int16_t origin, int16_t index, uint16_t memory, uint16_t array);
+TESS_API int16_t DBPARSERPUSHTEMP(TessParserEnv *env, char type, const char *data, int16_t length,
+                                  uint8_t decimals);
+/* Reserves a temporary of count bytes; returns where to write it. */
+TESS_API char *DBPARSERADDTEMP(TessParserEnv *env, int16_t count, int16_t *origin, uint16_t *memory);
+TESS_API void DBPARSERFREETEMP(TessParserEnv *env, TessValueItem *item);
+TESS_API int16_t DBPARSERPUSHNUMBER(TessParserEnv *env, double value, int16_t decimals);
+TESS_API int16_t DBPARSERPUSHLOGICAL(TessParserEnv *env, int16_t flag);
+/* The number of an "R" or "N" item into *value; returns value. */
+TESS_API double *DBPARSERGETNUMBER(TessParserEnv *env, TessValueItem *item, double *value);
+TESS_API int16_t DBPARSERGETLOGICAL(TessParserEnv *env, TessValueItem *item);
+/* Reads a memo field item's text into a temporary the item then refers
+ * to (type stays "M", length = bytes read). */
+TESS_API int16_t DBPARSERGETMEMO(TessParserEnv *env, TessValueItem *item);
 
 #ifdef __cplusplus
 } /* extern "C" */

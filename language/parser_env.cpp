@@ -7,6 +7,7 @@
 #include <new>
 
 #include "engine/frame.h"
+#include "language/interpreter.h"
 #include "language/value_blocks.h"
 #include "platform/platform.h"
 
@@ -64,12 +65,15 @@ TESS_API void DBPARSERFREEENV(uint16_t handle) {
     TessParserEnv *env = env_of(handle);
     if (!env)
         return;
-    for (uint16_t i = 0; i < env->var_count; ++i)
-        block_free(env->vars[i].memory);
-    // Items that own their blocks would otherwise outlive the stack.
+    // Items left by a failed run first: they hold references that would
+    // keep the variables' blocks alive.
     for (int16_t i = 0; i < env->stack_count && i < kStackItems; ++i)
-        if (env->stack[i].origin == -4)
-            block_free(env->stack[i].memory);
+        free_item(env->stack[i]);
+    for (uint16_t i = 0; i < env->var_count; ++i) {
+        block_release_all(env->vars[i].memory);
+        block_free(env->vars[i].memory);
+    }
+    purge_orphans();
     tess::platform::handle_release(handle);
     delete env;
 }

@@ -125,11 +125,27 @@ struct TessParserEnv {
     uint16_t var_capacity = 0;
     std::vector<tess::lang::Variable> vars;  // var_capacity records
     int locks = 0;                 // DBPARSERLOCKENV not yet balanced
+    // Execution bookkeeping of the interpreter.
+    int16_t stack_floor = 0;       // items below belong to an outer execution
+    int16_t low_water = 0;         // fewest items the current run has left
+    int run_depth = 0;             // runs nested inside each other
+    // A caller that runs code it did not write (the fuzz tests) may bound
+    // the instructions of an outermost execution: past the bound it fails
+    // with 508.  0 is no bound.
+    uint32_t step_limit = 0;
+    uint32_t steps = 0;
 };
 
 namespace tess::lang {
 
 // The environment behind a handle, or null.
 TessParserEnv *env_of(uint16_t handle);
+
+// Gives a variable or an array element a new value (a memo value becomes
+// "C"): in place when neither value is an array and the length is the
+// same, else in a new block, the old one freed.  The block is left locked
+// for the caller.  Returns the data address.
+char *update_value(Variable &rec, char type, const char *data, int16_t length, uint8_t decimals);
+char *update_value(TessElement &rec, char type, const char *data, int16_t length, uint8_t decimals);
 
 }  // namespace tess::lang

@@ -20,6 +20,23 @@ std::unordered_set<uint16_t> &value_handles() {
     return handles;
 }
 
+std::unordered_set<uint16_t> &orphans() {
+    static std::unordered_set<uint16_t> handles;
+    return handles;
+}
+
+void destroy(uint16_t h, ValueBlock *b) {
+    value_handles().erase(h);
+    orphans().erase(h);
+    platform::handle_release(h);
+    std::vector<TessElement> elements = std::move(b->elements);
+    delete b;
+    // The elements go after their array, so that an element that is still
+    // referred to is orphaned on its own.
+    for (TessElement &e : elements)
+        block_free(e.memory);
+}
+
 uint16_t register_block(std::unique_ptr<ValueBlock> b) {
     value_handles().reserve(value_handles().size() + 1);
     uint16_t h = platform::handle_new(platform::HandleKind::Block, b.get());
@@ -88,15 +105,57 @@ void block_unlock_all(uint16_t h) {
 
 void block_free(uint16_t h) {
     ValueBlock *b = block_of(h);
+    if (!b || b->orphan)
+        return;
+    b->locks = 0;
+    if (b->refs > 0) {
+        // Its elements stay with it: an item may still index into it.
+        b->orphan = true;
+        orphans().insert(h);
+        return;
+    }
+    destroy(h, b);
+}
+
+void block_add_ref(uint16_t h) {
+    if (ValueBlock *b = block_of(h))
+        ++b->refs;
+}
+
+void block_release_ref(uint16_t h) {
+    ValueBlock *b = block_of(h);
+    if (!b || b->refs <= 0)
+        return;
+    if (--b->refs == 0 && b->orphan)
+        destroy(h, b);
+}
+
+void block_release_all(uint16_t h) {
+    ValueBlock *b = block_of(h);
     if (!b)
         return;
-    if (b->array)
-        for (TessElement &e : b->elements)
-            block_free(e.memory);
     b->locks = 0;
-    value_handles().erase(h);
-    platform::handle_release(h);
-    delete b;
+    b->refs = 0;
+    for (TessElement &e : b->elements)
+        block_release_all(e.memory);
+}
+
+void purge_orphans() {
+    while (!orphans().empty()) {
+        uint16_t h = *orphans().begin();
+        ValueBlock *b = block_of(h);
+        if (!b) {
+            orphans().erase(h);
+            continue;
+        }
+        b->refs = 0;
+        destroy(h, b);
+    }
+}
+
+bool is_array_block(uint16_t h) {
+    ValueBlock *b = block_of(h);
+    return b && b->array;
 }
 
 uint16_t value_dup(char type, long length, const char *data, uint16_t memory) {

@@ -10,6 +10,7 @@
 #include "engine/frame.h"
 #include "engine/table.h"
 #include "language/parser_env.h"
+#include "language/interpreter.h"
 #include "language/recovery.h"
 #include "language/value_blocks.h"
 
@@ -58,6 +59,14 @@ char *update_record(Record &rec, char type, const char *data, int16_t length, ui
 }
 
 }  // namespace
+
+char *update_value(Variable &rec, char type, const char *data, int16_t length, uint8_t decimals) {
+    return update_record(rec, type, data, length, decimals);
+}
+
+char *update_value(TessElement &rec, char type, const char *data, int16_t length, uint8_t decimals) {
+    return update_record(rec, type, data, length, decimals);
+}
 
 }  // namespace tess::lang
 
@@ -115,6 +124,7 @@ TESS_API void DBPARSERDELETEVAR(TessParserEnv *env, int16_t index) {
     std::move(vars.begin() + index + 1, vars.begin() + env->var_count, vars.begin() + index);
     --env->var_count;
     vars[env->var_count] = Variable{};
+    after_variable_deleted(env, index);
 }
 
 TESS_API int16_t DBPARSERGETVAR(TessParserEnv *env, int16_t index, char *buffer, int16_t size) {

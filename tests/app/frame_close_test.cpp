@@ -67,10 +67,10 @@ TEST(FrameClose, UnchangedEnvironmentClosesWithoutAQuestion)
     EXPECT_TRUE(p.quit_posted());
 }
 
-TEST(FrameClose, YesWithNothingToSaveKeepsTheChanges)
+TEST(FrameClose, YesThenCancelledSaveKeepsTheChanges)
 {
-    // Until environment files can be written, Yes must not end the program
-    // and lose what was changed.
+    // Yes for an untitled environment opens Save As; cancelling it must not
+    // end the program and lose what was changed.
     ProgramDriver p;
     ASSERT_TRUE(p.started());
     p.app().dirty = true;

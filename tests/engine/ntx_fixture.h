@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -18,11 +19,17 @@
 
 namespace tess::test {
 
+// Keys come from field bytes (FieldKeys) unless a derived fixture asks
+// for the language's own evaluation.
 struct NtxTest : ::testing::Test {
+    explicit NtxTest(bool field_keys = true) {
+        if (field_keys)
+            keys = std::make_unique<FieldKeys>();
+    }
     TempDir dir;
     Engine engine;
     uint16_t h = engine.h;
-    FieldKeys keys;
+    std::unique_ptr<FieldKeys> keys;
 
     void open_table(const std::vector<FieldSpec> &fields, const std::vector<RecordSpec> &records = {},
                     const std::string &name = "T.DBF") {
@@ -57,6 +64,11 @@ struct NtxTest : ::testing::Test {
         }
         return out;
     }
+};
+
+// The same with keys computed by the language from the compiled key.
+struct LanguageNtxTest : NtxTest {
+    LanguageNtxTest() : NtxTest(false) {}
 };
 
 }  // namespace tess::test

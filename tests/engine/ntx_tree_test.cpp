@@ -21,7 +21,7 @@ std::string padded(const std::string &s, size_t n) {
 // Key size 256 gives pages of at most 2 keys (half 1), so that a handful
 // of keys shows every move of the tree.  These drive the tree operations
 // directly, one key at a time.
-struct SmallPages : NtxTest {
+struct SmallPages : LanguageNtxTest {
     std::string index;
     tess::engine::Instance *in = nullptr;
     tess::engine::Index *x = nullptr;
@@ -159,23 +159,23 @@ TEST_F(SmallPages, FreedPagesAreUsedAgain) {
 
 // Keys with many duplicates, in key sizes from 1 to 256, kept in several
 // indexes at once through appends, key changes, deletions and recalls.
-TEST_F(NtxTest, LongRandomRunKeepsEveryIndexSound) {
+TEST_F(LanguageNtxTest, LongRandomRunKeepsEveryIndexSound) {
     open_table({{"A", 'C', 1}, {"B", 'C', 10}, {"C", 'C', 255}, {"N", 'N', 8, 2}, {"D", 'D', 8}});
-    struct Spec {
+    struct IndexDef {
         std::string name, expression;
         int size;
     };
-    const std::vector<Spec> specs = {
+    const std::vector<IndexDef> defs = {
         {"IA", "A", 1}, {"IB", "B", 10}, {"IC", "C", 255}, {"IAC", "C+A", 256}, {"IN", "N", 8}, {"ID", "D", 8},
         {"IBA", "B+A", 11}};
     std::string list;
     std::vector<std::string> paths;
-    for (const auto &s : specs) {
+    for (const auto &s : defs) {
         paths.push_back(make_index(s.name, s.expression, s.size, s.name == "IN" ? 2 : 0));
         list += paths.back() + " ";
     }
     ASSERT_EQ(DBUSEINDEXDLL(h, list.c_str()), 0);
-    ASSERT_EQ(DBINDEXCOUNTDLL(h), static_cast<int16_t>(specs.size()));
+    ASSERT_EQ(DBINDEXCOUNTDLL(h), static_cast<int16_t>(defs.size()));
 
     std::mt19937 rng(20261222);
     auto pick = [&](int n) { return static_cast<int>(rng() % static_cast<unsigned>(n)); };
@@ -233,7 +233,7 @@ TEST_F(NtxTest, LongRandomRunKeepsEveryIndexSound) {
 
     // Every index holds exactly one entry per record, with the record's
     // current key, and an exact seek finds every record.
-    for (size_t i = 0; i < specs.size(); ++i) {
+    for (size_t i = 0; i < defs.size(); ++i) {
         NtxCheck c = check_ntx(paths[i]);
         ASSERT_EQ(c.error, "") << paths[i];
         ASSERT_EQ(c.entries.size(), static_cast<size_t>(count)) << paths[i];
@@ -244,10 +244,10 @@ TEST_F(NtxTest, LongRandomRunKeepsEveryIndexSound) {
         for (int32_t r = 1; r <= count; ++r) {
             char key[300];
             ASSERT_EQ(DBGOTODLL(h, r), 0);
-            ASSERT_EQ(DBBUILDKEYDLL(h, DBBUFFERADLL(h), 0, key), specs[i].size);
-            ASSERT_EQ(by_record[static_cast<uint32_t>(r)], std::string(key, static_cast<size_t>(specs[i].size)))
+            ASSERT_EQ(DBBUILDKEYDLL(h, DBBUFFERADLL(h), 0, key), defs[i].size);
+            ASSERT_EQ(by_record[static_cast<uint32_t>(r)], std::string(key, static_cast<size_t>(defs[i].size)))
                 << paths[i] << " record " << r;
-            ASSERT_EQ(DBMEMSEEKDLL(h, key, static_cast<int16_t>(specs[i].size)), 0);
+            ASSERT_EQ(DBMEMSEEKDLL(h, key, static_cast<int16_t>(defs[i].size)), 0);
             ASSERT_FALSE(DBEOFDLL(h));
             // The seek lands on the first of the equal keys; the record is
             // among those that follow.
@@ -255,7 +255,7 @@ TEST_F(NtxTest, LongRandomRunKeepsEveryIndexSound) {
             while (!DBEOFDLL(h) && !found) {
                 char here[300];
                 DBBUILDKEYDLL(h, DBBUFFERADLL(h), 0, here);
-                if (std::string(here, static_cast<size_t>(specs[i].size)) != std::string(key, static_cast<size_t>(specs[i].size)))
+                if (std::string(here, static_cast<size_t>(defs[i].size)) != std::string(key, static_cast<size_t>(defs[i].size)))
                     break;
                 found = DBRECNODLL(h) == r;
                 if (!found)
@@ -264,6 +264,39 @@ TEST_F(NtxTest, LongRandomRunKeepsEveryIndexSound) {
             ASSERT_TRUE(found) << paths[i] << " record " << r;
         }
     }
+}
+
+}  // namespace
+
+namespace {
+
+// A cache of one page: every operation holds several pages at once, so
+// slots are added while they are held, and changed pages are written
+// whenever their slot is taken for another.
+TEST(NtxCache, OnePageCacheKeepsTheTreeSound) {
+    TempDir dir;
+    uint16_t h = 0;
+    ASSERT_EQ(DBINITDLL(4, 0, 0, 0, 1, 0, 0, &h), 0);
+    write_table(dir.file("T.DBF"), {{"K", 'C', 200}}, {});
+    ASSERT_EQ(DBUSEDLL(h, dir.file("T.DBF").c_str()), 0);
+    std::string index = dir.file("K.ntx");
+    write_empty_ntx(index, "K", 200);
+    ASSERT_EQ(DBUSEINDEXDLL(h, index.c_str()), 0);
+    std::mt19937 rng(5);
+    for (int i = 0; i < 400; ++i) {
+        ASSERT_EQ(DBAPPENDDLL(h), 0);
+        ASSERT_EQ(DBREPLACEDLL(h, 0, std::to_string(rng() % 100).c_str()), 0);
+    }
+    for (int i = 0; i < 400; ++i) {
+        ASSERT_EQ(DBGOTODLL(h, 1 + static_cast<int32_t>(rng() % 400)), 0);
+        ASSERT_EQ(DBREPLACEDLL(h, 0, std::to_string(rng() % 100).c_str()), 0);
+    }
+    ASSERT_EQ(DBRESETDLL(h), 0);
+    NtxCheck c = check_ntx(index);
+    EXPECT_EQ(c.error, "");
+    EXPECT_EQ(c.entries.size(), 400u);
+    EXPECT_GE(c.depth, 4);
+    DBTHEENDDLL(&h);
 }
 
 }  // namespace

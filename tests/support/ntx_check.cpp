@@ -80,6 +80,10 @@ struct Walker {
         for (int i = 0; i <= n; ++i)
             if ((child(i) == 0) != leaf)
                 return fail("page " + std::to_string(offset) + " mixes leaf and inner items");
+        // Readers of the format take a record number in the rightmost
+        // item of an inner page for an entry.
+        if (u32(page, static_cast<size_t>(at[static_cast<size_t>(n)]) + 4) != 0)
+            return fail("page " + std::to_string(offset) + " has a record number in its rightmost item");
         if (root && n == 0 && !leaf)
             return fail("root without keys has a child");
         if (leaf) {

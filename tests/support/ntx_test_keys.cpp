@@ -1,6 +1,7 @@
 #include "support/ntx_test_keys.h"
 
 #include <cctype>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -25,6 +26,10 @@ std::string trimmed_upper(std::string s) {
 int16_t field_keys(Instance *, Area *a, Index *x, const char *image, bool terminated, KeyValue *out) {
     const char *text = reinterpret_cast<const char *>(x->header + 22);
     std::string expression(text, strnlen(text, 255));
+    // "FIELD*1": the field's number computed, a real.
+    bool computed = expression.size() > 2 && expression.compare(expression.size() - 2, 2, "*1") == 0;
+    if (computed)
+        expression.resize(expression.size() - 2);
     out->bytes.clear();
     out->decimals = 0;
     int parts = 0;
@@ -55,6 +60,10 @@ int16_t field_keys(Instance *, Area *a, Index *x, const char *image, bool termin
     }
     if (parts > 1)
         out->type = 'C';
+    if (computed) {
+        out->type = 'R';
+        out->number = std::strtod(out->bytes.c_str(), nullptr);
+    }
     return 0;
 }
 
