@@ -174,7 +174,7 @@ TESS_API uint16_t DBSAVEWRKDLL(uint16_t engine);
 TESS_API int16_t DBRESTOREWRKDLL(uint16_t engine, uint16_t block);
 
 /* ---------------------------------------------------------------------
- * Navigation (natural order; key order arrives with the indexes)
+ * Navigation: top, bottom, skip and go-to in natural or key order
  * ------------------------------------------------------------------- */
 /* @navigation */
 TESS_API int16_t DBTOPDLL(uint16_t engine);

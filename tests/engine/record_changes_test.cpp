@@ -1,0 +1,129 @@
+// Record changes: field replacement, the work buffer, appends, deletion
+// and recall with counts, and when a change reaches the file.
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "support/fixtures.h"
+#include "support/table_builder.h"
+#include "tessdb.h"
+
+using namespace tess::test;
+
+namespace {
+
+struct RecordChanges : ::testing::Test {
+    TempDir dir;
+    Engine engine;
+    uint16_t h = engine.h;
+    std::string path = dir.file("R.DBF");
+    void SetUp() override {
+        std::vector<RecordSpec> records;
+        for (int i = 1; i <= 5; ++i)
+            records.push_back({{std::to_string(i), "r" + std::to_string(i)}});
+        write_table(path, {{"N", 'N', 2}, {"NAME", 'C', 10}}, records);
+        ASSERT_EQ(DBUSEDLL(h, path.c_str()), 0);
+    }
+    // The deletion flags of records 1 to 5 as stored in the file.
+    std::string flags_on_disk() {
+        std::string file = read_file(path);
+        std::string out;
+        int first = DBFIRSTRECDLL(h);
+        int size = DBRECSIZEDLL(h);
+        for (int r = 0; r < 5; ++r)
+            out += file[static_cast<size_t>(first + r * size)];
+        return out;
+    }
+};
+
+TEST_F(RecordChanges, ReplacePadsAndCuts) {
+    ASSERT_EQ(DBGOTODLL(h, 2), 0);
+    ASSERT_EQ(DBREPLACEDLL(h, 1, "abc"), 0);
+    EXPECT_EQ(field_text(h, 1), "abc       ");
+    ASSERT_EQ(DBREPLACEDLL(h, 1, "abcdefghijkl"), 0);
+    EXPECT_EQ(field_text(h, 1), "abcdefghij");
+    EXPECT_EQ(DBREPLACEDLL(h, 7, "x"), 94);
+    EXPECT_EQ(DBGETRESULTDLL(h), 94);
+    EXPECT_EQ(field_text(h, 1), "abcdefghij");
+    // Written lazily: the file has the old text until the next move.
+    EXPECT_EQ(read_file(path).find("abcdefghij"), std::string::npos);
+    ASSERT_EQ(DBSKIPDLL(h, 1), 0);
+    EXPECT_NE(read_file(path).find("abcdefghij"), std::string::npos);
+    // At end of file there is no record to change.
+    ASSERT_EQ(DBBOTTOMDLL(h), 0);
+    ASSERT_EQ(DBSKIPDLL(h, 1), 0);
+    EXPECT_EQ(DBREPLACEDLL(h, 1, "x"), 70);
+}
+
+TEST_F(RecordChanges, CommitAfterWriteWritesAtOnce) {
+    DBSETDLL(h, 5, 1);
+    ASSERT_EQ(DBGOTODLL(h, 3), 0);
+    ASSERT_EQ(DBREPLACEDLL(h, 1, "now"), 0);
+    EXPECT_NE(read_file(path).find("now       "), std::string::npos);
+}
+
+TEST_F(RecordChanges, DeleteAndRecallWithCounts) {
+    struct Case {
+        int32_t start, count;
+        bool recall;
+        const char *flags;  // records 1 to 5 afterwards
+        bool eof;
+    };
+    const Case cases[] = {
+        {4, 3, false, "   **", true},   // the last-but-one and the last, then end of file
+        {2, 1, false, " *   ", false},
+        {2, 0, false, "     ", false},  // a count of 0 marks nothing
+        {2, -1, false, " ****", true},  // a negative count marks to the end
+        {1, 2, false, "**   ", false},
+    };
+    for (const Case &c : cases) {
+        for (int32_t r = 1; r <= 5; ++r) {
+            ASSERT_EQ(DBGOTODLL(h, r), 0);
+            ASSERT_EQ(DBRECALLDLL(h, 1), 0);
+        }
+        ASSERT_EQ(DBGOTODLL(h, c.start), 0);
+        ASSERT_EQ(DBDELETEDLL(h, c.count), 0) << c.flags;
+        EXPECT_EQ(DBEOFDLL(h) != 0, c.eof) << c.flags;
+        ASSERT_EQ(DBRESETDLL(h), 0);
+        EXPECT_EQ(flags_on_disk(), c.flags);
+    }
+    ASSERT_EQ(DBGOTODLL(h, 2), 0);
+    EXPECT_EQ(DBDELETEDDLL(h), 1);
+    ASSERT_EQ(DBRECALLDLL(h, 2), 0);
+    ASSERT_EQ(DBRESETDLL(h), 0);
+    EXPECT_EQ(flags_on_disk(), "*    ");
+}
+
+TEST_F(RecordChanges, Appends) {
+    ASSERT_EQ(DBAPPENDDLL(h), 0);
+    EXPECT_EQ(DBRECNODLL(h), 6);
+    EXPECT_EQ(field_text(h, 1), std::string(10, ' '));
+    std::memcpy(DBWRKADLL(h, 1), "from work ", 10);
+    std::memcpy(DBWRKADLL(h, 0), " 7", 2);
+    ASSERT_EQ(DBINSERTDLL(h), 0);
+    EXPECT_EQ(DBRECNODLL(h), 7);
+    EXPECT_EQ(field_text(h, 1), "from work ");
+    ASSERT_EQ(DBBLANKDLL(h), 0);
+    std::memcpy(DBADLL(h, 1), "in place", 8);
+    ASSERT_EQ(DBINSERTRECORDDLL(h), 0);
+    EXPECT_EQ(DBRECNODLL(h), 8);
+    EXPECT_EQ(DBRECCOUNTDLL(h), 8);
+    ASSERT_EQ(DBUSEDLL(h, path.c_str()), 0);
+    EXPECT_EQ(DBRECCOUNTDLL(h), 8);
+    ASSERT_EQ(DBGOTODLL(h, 8), 0);
+    EXPECT_EQ(field_text(h, 1), "in place  ");
+}
+
+TEST_F(RecordChanges, TerminatedWorkBuffer) {
+    DBSETDLL(h, 11, 1);
+    ASSERT_EQ(DBGOTODLL(h, 1), 0);
+    ASSERT_EQ(DBWRKBLANKDLL(h), 0);
+    ASSERT_EQ(DBUPDATEFROMWRKDLL(h), 0);
+    EXPECT_EQ(std::string(DBBUFFERADLL(h), static_cast<size_t>(DBRECSIZEDLL(h))),
+              std::string(static_cast<size_t>(DBRECSIZEDLL(h)), ' '));
+    std::strcpy(DBWRKADLL(h, 1), "short");
+    ASSERT_EQ(DBUPDATEFROMWRKDLL(h), 0);
+    EXPECT_EQ(field_text(h, 1), "short     ");
+}
+
+}  // namespace
