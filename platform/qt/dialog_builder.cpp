@@ -749,6 +749,10 @@ int TemplateDialog::run()
             try {
                 if (observer())
                     observer()(*this);
+                // Nothing else will drive the dialog once the observer
+                // is through: a dialog it left open would wait for ever.
+                if (!ended_ && isVisible())
+                    done(IDCANCEL);
             } catch (...) {
                 pending_ = std::current_exception();
                 done(IDCANCEL);

@@ -1,0 +1,419 @@
+// Building index files: DBINDEXDLL makes a new index for a key expression
+// and attaches it, DBREINDEXDLL rebuilds every attached index in place.
+// Both run one build: the key compiled, the file created with its header
+// and empty root, the keys of every record generated in one sequential
+// pass and sorted (ntx_sort.h), and the tree built bottom-up from the
+// sorted items (ntx_build.cpp).
+//
+// A key that does not compile fails before any file is created or
+// replaced.  Once the file exists, any failure removes it again, and the
+// temporary files of the sort never outlive the build, even when an error
+// report unwinds through it.
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <new>
+
+#include "engine/convert.h"
+#include "engine/files.h"
+#include "engine/navigation.h"
+#include "engine/ntx_build.h"
+#include "engine/ntx_sort.h"
+#include "engine/relations.h"
+#include "engine/table.h"
+#include "language/parser_env.h"
+#include "platform/platform.h"
+
+namespace tess::engine {
+namespace {
+
+// Header fields of a new file, at the offsets of the layout drawn in
+// ntx_pages.cpp; decode_header reads them back, so a slip here shows at
+// once as a damaged header.
+void put16(unsigned char *p, uint16_t v) {
+    p[0] = static_cast<unsigned char>(v);
+    p[1] = static_cast<unsigned char>(v >> 8);
+}
+void put32(unsigned char *p, uint32_t v) {
+    for (int i = 0; i < 4; ++i)
+        p[i] = static_cast<unsigned char>(v >> (8 * i));
+}
+
+void init_header(Index *x, const std::string &expression, int key_size, int decimals) {
+    unsigned char *h = x->header;
+    std::memset(h, 0, kNtxPageSize);
+    uint16_t max = max_keys_for(key_size);
+    put16(h + 0, 6);                    // signature
+    put16(h + 2, 1);                    // change counter
+    put32(h + 4, kNtxPageSize);         // root: the first page after the header
+    put32(h + 8, 0);                    // no free pages
+    put16(h + 12, static_cast<uint16_t>(key_size + 8));
+    put16(h + 14, static_cast<uint16_t>(key_size));
+    put16(h + 16, static_cast<uint16_t>(decimals));
+    put16(h + 18, max);
+    put16(h + 20, static_cast<uint16_t>(max / 2));
+    std::memcpy(h + 22, expression.data(), std::min<size_t>(expression.size(), kNtxExprSize - 1));
+}
+
+// compile_key checks the value of a key on a blank record against the
+// header's key size, which a new index does not have yet.  The value is
+// therefore watched on its way through the evaluator while the key is
+// compiled once against an impossible size.
+struct Probe {
+    KeyEvaluator inner = nullptr;
+    KeyValue value;
+    bool seen = false;
+};
+Probe g_probe;
+
+int16_t probing(Instance *in, Area *a, Index *x, const char *image, bool terminated, KeyValue *out) {
+    int16_t rc = g_probe.inner(in, a, x, image, terminated, out);
+    if (!rc && !g_probe.seen) {
+        g_probe.value = *out;
+        g_probe.seen = true;
+    }
+    return rc;
+}
+
+struct ProbeInstalled {
+    ProbeInstalled() {
+        g_probe = Probe{};
+        g_probe.inner = set_key_evaluator(probing);
+    }
+    ~ProbeInstalled() { set_key_evaluator(g_probe.inner); }
+    ProbeInstalled(const ProbeInstalled &) = delete;
+    ProbeInstalled &operator=(const ProbeInstalled &) = delete;
+};
+
+// Compiles the key of x (its header holds the expression) and fills the
+// header with the key size and decimals of its value.  0, 20, 36, 47,
+// 104 or the compiler's code.
+int16_t compile_new_key(Instance *in, Area *a, Index *x, const std::string &expression) {
+    init_header(x, expression, 1, 0);
+    KeyValue v;
+    {
+        ProbeInstalled probe;
+        x->key_size = 0;
+        int16_t rc = compile_key(in, a, x);
+        if (!g_probe.seen)
+            return rc ? rc : 104;
+        v = g_probe.value;
+    }
+    int size = static_cast<int>(v.bytes.size());
+    int decimals = v.type == 'N' ? v.decimals : 0;
+    if (v.type == 'R') {
+        decimals = v.decimals;
+        size = decimals ? decimals + 11 : 10;
+    }
+    if (size <= 0 || size > kNtxMaxKeySize) {
+        msg().I = index_name_for_message(x);
+        return 20;
+    }
+    init_header(x, expression, size, decimals);
+    int16_t rc = decode_header(x);
+    // Now checked as every opening checks it: type, size and decimals.
+    if (!rc)
+        rc = compile_key(in, a, x);
+    return rc;
+}
+
+// Settings that a build changes, put back however it ends.
+struct BuildSettings {
+    Instance *in;
+    int16_t exclusive;
+    int16_t index_mode = 0;
+    bool have_env = false;
+
+    explicit BuildSettings(Instance *instance) : in(instance), exclusive(instance->exclusive) {
+        in->shared = 0;
+        if (TessParserEnv *env = DBPARSERLOCKENV(in->parser_env)) {
+            index_mode = env->index_mode;
+            env->index_mode = 1;
+            have_env = true;
+            DBPARSERUNLOCKENV(in->parser_env);
+        }
+    }
+    ~BuildSettings() {
+        in->exclusive = exclusive;
+        in->shared = in->shared_copy;
+        if (have_env)
+            if (TessParserEnv *env = DBPARSERLOCKENV(in->parser_env)) {
+                env->index_mode = index_mode;
+                DBPARSERUNLOCKENV(in->parser_env);
+            }
+    }
+    BuildSettings(const BuildSettings &) = delete;
+    BuildSettings &operator=(const BuildSettings &) = delete;
+};
+
+// The new index file, removed unless the build came through.
+struct NewFile {
+    std::string name;
+    bool keep = false;
+    ~NewFile() {
+        if (!keep && !name.empty())
+            platform::file_remove(name);
+    }
+};
+
+// Step 2 of a build: the key compiled, the file created with its header
+// and an empty root page.
+int16_t create_index_file(Instance *in, Area *a, const std::string &name, const std::string &expression,
+                          NewFile *file) {
+    IndexPtr x(new Index);
+    x->engine = in->handle;
+    x->file.name = name;
+    int16_t rc = compile_new_key(in, a, x.get(), expression);
+    if (rc)
+        return rc;
+
+    // An existing file is replaced only when nobody has it open.
+    int fd = share_open(in, name, TESS_OF_READWRITE | TESS_OF_SHARE_EXCLUSIVE, nullptr, nullptr);
+    if (fd >= 0) {
+        platform::file_close(fd);
+    } else if (fd == -platform::kErrAccessDenied || fd == -platform::kErrSharing) {
+        msg().I = name.substr(0, 64);
+        return 58;
+    }
+    std::string qualified;
+    fd = share_open(in, name, TESS_OF_READWRITE | TESS_OF_SHARE_EXCLUSIVE | TESS_OF_CREATE, nullptr, &qualified);
+    if (fd < 0) {
+        msg().I = name.substr(0, 64);
+        return 16;
+    }
+    file->name = qualified.empty() ? name : qualified;
+    x->file.fd = fd;
+    x->file.name = file->name;
+    x->file.open_mode = TESS_OF_READWRITE | TESS_OF_SHARE_EXCLUSIVE;
+    stamp(in, &x->file);
+    x->next_page = kNtxPageSize;
+    {
+        PageRef root;
+        rc = new_page(in, x.get(), &root);
+        if (!rc && root.offset() != header_root(x.get()))
+            rc = 36;
+    }
+    if (!rc)
+        x->header_changed = true;
+    int16_t cc = close_index(in, x.get());
+    return rc ? rc : cc;
+}
+
+// Steps 4 to 10: every record's key sorted and poured into the tree of
+// the open index x.
+int16_t fill_index(Instance *in, Area *a, Index *x) {
+    KeySort sort;
+    SortSetup setup;
+    setup.key_size = x->key_size;
+    setup.block_bytes = sort_block_bytes();
+    setup.total = a->record_count;
+    setup.source = table_name_for_message(a);
+    setup.target = index_name_for_message(x);
+    int16_t rc = sort_start(&sort, in, setup);
+    if (rc)
+        return rc;
+
+    size_t length = a->record_length;
+    size_t per_read = length ? setup.block_bytes / length : 0;
+    std::vector<char> buffer;
+    std::vector<char> image(length + 1, '\0');
+    if (per_read == 0)
+        return 47;
+    try {
+        buffer.resize(per_read * length);
+    } catch (const std::bad_alloc &) {
+        return 47;
+    }
+
+    bool local = x->numeric_field && in->local_numbers;
+    unsigned char key[kNtxMaxKeySize];
+    uint32_t record = 0;
+    int64_t offset = a->header_length;
+    while (record < a->record_count) {
+        int fd = use_file(in, &a->file);
+        size_t want = std::min<uint64_t>(per_read, a->record_count - record) * length;
+        long got = fd < 0 || platform::file_seek(fd, offset, SEEK_SET) != offset
+                       ? -1
+                       : platform::file_read(fd, buffer.data(), want);
+        if (got < static_cast<long>(length))
+            break;
+        size_t records = static_cast<size_t>(got) / length;
+        offset += static_cast<int64_t>(records * length);
+        for (size_t i = 0; i < records; ++i) {
+            std::memcpy(image.data(), buffer.data() + i * length, length);
+            ++record;
+            // Keys are built from the record as the engine holds it in
+            // memory, numbers in local form, so that they equal the keys
+            // that record changes put in.
+            if (local)
+                for (const Field &f : a->fields)
+                    if (f.type == 'N')
+                        stored_to_local(image.data() + f.offset, f.length);
+            if (a->relations) {
+                std::memcpy(a->record.data(), image.data(), length);
+                update_relations(in, a);
+            }
+            if ((rc = build_key(in, a, x, image.data(), false, key)) != 0 || (rc = sort_add(&sort, record, key)) != 0)
+                return rc;
+        }
+    }
+    if ((rc = sort_finish(&sort)) != 0)
+        return rc;
+
+    TreeBuild tree;
+    if ((rc = tree_start(&tree, in, x, a->record_count)) != 0)
+        return rc;
+    rc = sort_deliver(&sort, [&tree](const unsigned char *item) { return tree_add(&tree, item); });
+    int16_t fc = tree_finish(&tree);
+    sort_end(&sort);
+    return rc ? rc : fc;
+}
+
+}  // namespace
+
+int16_t build_index(Instance *in, Area *a, const std::string &name, const std::string &expression,
+                    std::string *qualified) {
+    BuildSettings settings(in);
+    NewFile file;
+    int16_t rc = create_index_file(in, a, name, expression, &file);
+    if (rc)
+        return rc;
+    if (a->record_count > 0) {
+        in->exclusive = 1;
+        IndexPtr x;
+        rc = open_index(in, a, file.name, &x);
+        if (!rc) {
+            IndexOp op(in, x.get());
+            rc = op.start();
+            if (!rc)
+                rc = fill_index(in, a, x.get());
+        }
+        if (x) {
+            int16_t cc = close_index(in, x.get());
+            if (!rc)
+                rc = cc;
+        }
+        if (rc)
+            return rc;
+    }
+    file.keep = true;
+    if (qualified)
+        *qualified = file.name;
+    return 0;
+}
+
+}  // namespace tess::engine
+
+using namespace tess::engine;
+namespace platform = tess::platform;
+
+namespace {
+
+// The file name of an index: ".ntx" when it has none, then the
+// name-to-path list.
+std::string index_file_name(uint16_t engine, const char *given) {
+    std::string name = platform::with_default_extension(given, ".ntx");
+    if (name.size() <= 64) {
+        char buf[65];
+        std::snprintf(buf, sizeof buf, "%s", name.c_str());
+        if (DBGETPATHDLL(engine, buf))
+            name = buf;
+    }
+    return name;
+}
+
+// Reports rc as fn unless the compiler has just reported it.
+int16_t report_once(uint16_t engine, Instance *in, int16_t rc, int fn) {
+    if (rc && in->result != rc)
+        report(engine, rc, fn);
+    return rc;
+}
+
+}  // namespace
+
+extern "C" {
+
+TESS_API int16_t DBINDEXDLL(uint16_t engine, const char *name, const char *expression) {
+    Instance *in = instance_of(engine);
+    Area *a = need_current_area(engine, in, kFnIndex);
+    if (!a)
+        return 64;
+    in->result = 0;
+    return guarded<int16_t>(engine, kFnIndex, 47, [&]() -> int16_t {
+        int16_t rc = detach_indexes(in, a);
+        if (rc) {
+            report(engine, rc, kFnIndex);
+            return rc;
+        }
+        if (!name || !*name) {
+            msg().I.clear();
+            report(engine, 16, kFnIndex);
+            return 16;
+        }
+        if (in->shared)
+            recompute_count(in, a);
+        std::string text = expression ? expression : "";
+        text.resize(std::min<size_t>(text.size(), kNtxExprSize - 1));
+        std::string qualified;
+        rc = build_index(in, a, index_file_name(engine, name), text, &qualified);
+        if (!rc) {
+            IndexPtr x;
+            rc = open_index(in, a, qualified, &x);
+            if (!rc) {
+                a->indexes.push_back(std::move(x));
+                a->indexes_open = true;
+                a->order_active = true;
+                a->order = 0;
+                rc = go_top(in, a);
+            }
+        }
+        return report_once(engine, in, rc, kFnIndex);
+    });
+}
+
+TESS_API int16_t DBREINDEXDLL(uint16_t engine) {
+    Instance *in = instance_of(engine);
+    Area *a = need_current_area(engine, in, kFnReindex);
+    if (!a)
+        return 64;
+    in->result = 0;
+    return guarded<int16_t>(engine, kFnReindex, 47, [&]() -> int16_t {
+        int16_t rc = flush(in, a);
+        if (rc) {
+            report(engine, rc, kFnReindex);
+            return rc;
+        }
+        if (a->indexes.empty())
+            return 0;
+        if (in->shared)
+            recompute_count(in, a);
+        for (IndexPtr &entry : a->indexes) {
+            const char *text = reinterpret_cast<const char *>(entry->header + 22);
+            std::string expression(text, strnlen(text, kNtxExprSize - 1));
+            std::string name = entry->file.name;
+            if ((rc = close_index(in, entry.get())) != 0)
+                break;
+            std::string qualified;
+            if ((rc = build_index(in, a, name, expression, &qualified)) != 0)
+                break;
+            IndexPtr fresh;
+            if ((rc = open_index(in, a, qualified, &fresh)) != 0)
+                break;
+            fresh->range_length = entry->range_length;
+            fresh->low = std::move(entry->low);
+            fresh->high = std::move(entry->high);
+            entry = std::move(fresh);
+        }
+        if (rc) {
+            // The indexes after a failed one are closed and the failed one
+            // may be gone: the area goes on in natural order rather than
+            // through a list that names files it cannot use.
+            detach_indexes(in, a);
+            return report_once(engine, in, rc, kFnReindex);
+        }
+        rc = go_top(in, a);
+        return report_once(engine, in, rc, kFnReindex);
+    });
+}
+
+}  // extern "C"

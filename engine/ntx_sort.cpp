@@ -1,0 +1,199 @@
+// The key side of the external sort: memory blocks sized from what the
+// machine has, items added one per record, full blocks sorted and spilled
+// in pairs.  The merging is in ntx_sort_merge.cpp.
+#include "engine/ntx_sort.h"
+
+#include <algorithm>
+#include <cstring>
+#include <new>
+#include <numeric>
+
+#include "platform/memory.h"
+#include "platform/platform.h"
+#include "tessdb.h"
+
+namespace tess::engine {
+namespace {
+
+// What the rest of the program keeps when the sort takes its blocks: the
+// sort has at most four blocks of B bytes (two blocks, the output buffer
+// and the read buffer), each with its 22-byte header.
+constexpr uint64_t kKeptForOthers = 102400;
+constexpr uint64_t kBlockHeader = 22;
+
+uint32_t get32(const unsigned char *p) {
+    return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) | (static_cast<uint32_t>(p[2]) << 16) |
+           (static_cast<uint32_t>(p[3]) << 24);
+}
+
+void put32(unsigned char *p, uint32_t v) {
+    for (int i = 0; i < 4; ++i)
+        p[i] = static_cast<unsigned char>(v >> (8 * i));
+}
+
+bool allocate(std::vector<unsigned char> &block, size_t bytes) {
+    try {
+        block.assign(bytes, 0);
+        return true;
+    } catch (const std::bad_alloc &) {
+        block.clear();
+        block.shrink_to_fit();
+        return false;
+    }
+}
+
+}  // namespace
+
+size_t sort_block_bytes() {
+    int setting = platform::profile_int("Tessary", "SortBlockSize", kDefaultSortBlockBytes);
+    uint64_t cap = setting > 0 ? static_cast<uint64_t>(setting) : static_cast<uint64_t>(kDefaultSortBlockBytes);
+    uint64_t available = platform::available_memory();
+    // Without an estimate the setting alone decides.
+    if (available == 0)
+        return static_cast<size_t>(cap);
+    if (available <= kKeptForOthers + 4 * kBlockHeader)
+        return 0;
+    uint64_t share = (available - kKeptForOthers) / 4 - kBlockHeader;
+    return static_cast<size_t>(std::min(cap, share));
+}
+
+// ---- temporary files and the progress window ------------------------------
+
+RunFile::RunFile(RunFile &&other) noexcept : fd(other.fd), name(std::move(other.name)) {
+    other.fd = -1;
+    other.name.clear();
+}
+
+RunFile &RunFile::operator=(RunFile &&other) noexcept {
+    if (this != &other) {
+        remove();
+        fd = other.fd;
+        name = std::move(other.name);
+        other.fd = -1;
+        other.name.clear();
+    }
+    return *this;
+}
+
+RunFile::~RunFile() { remove(); }
+
+void RunFile::remove() {
+    if (fd >= 0)
+        platform::file_close(fd);
+    fd = -1;
+    if (!name.empty())
+        platform::file_remove(name);
+    name.clear();
+}
+
+int16_t create_run_file(RunFile *f) {
+    f->remove();
+    std::string name;
+    int fd = platform::temp_file("", name);
+    if (fd < 0) {
+        msg().I = "$TXXXXXX";
+        return 16;
+    }
+    f->fd = fd;
+    f->name = name;
+    return 0;
+}
+
+Odometer::~Odometer() { destroy(); }
+
+void Odometer::destroy() {
+    if (handle)
+        DESTROYRUNNING(handle);
+    handle = 0;
+}
+
+// ---- items and blocks -----------------------------------------------------
+
+int compare_items(const unsigned char *a, const unsigned char *b, int key_size) {
+    int c = std::memcmp(a + kSortItemHead, b + kSortItemHead, static_cast<size_t>(key_size));
+    if (c)
+        return c;
+    uint32_t ra = get32(a + 4);
+    uint32_t rb = get32(b + 4);
+    return ra < rb ? -1 : ra > rb ? 1 : 0;
+}
+
+void sort_block(KeySort *s, int b) {
+    size_t n = s->filled[b];
+    size_t item = static_cast<size_t>(s->item_size);
+    const unsigned char *base = s->block[b].data();
+    std::vector<uint32_t> order(n);
+    std::iota(order.begin(), order.end(), 0u);
+    int key_size = s->key_size;
+    std::sort(order.begin(), order.end(), [base, item, key_size](uint32_t x, uint32_t y) {
+        return compare_items(base + x * item, base + y * item, key_size) < 0;
+    });
+    // The output buffer is free between merges: the block is gathered into
+    // it in order and the two change places.
+    unsigned char *out = s->output.data();
+    for (size_t i = 0; i < n; ++i)
+        std::memcpy(out + i * item, base + order[i] * item, item);
+    std::swap(s->block[b], s->output);
+}
+
+int16_t sort_start(KeySort *s, Instance *in, const SortSetup &setup) {
+    s->in = in;
+    s->key_size = setup.key_size;
+    s->item_size = setup.key_size + kSortItemHead;
+    s->capacity = setup.block_bytes / static_cast<size_t>(s->item_size);
+    s->run_items = 2 * static_cast<uint64_t>(s->capacity);
+    s->total = setup.total;
+    s->progress.handle = CREATERUNNING(in->owner_window, static_cast<int32_t>(setup.total), in->odometer_step,
+                                       in->caption[0] ? in->caption : nullptr, setup.source.c_str(),
+                                       setup.target.c_str(), "Generating Keys...");
+    size_t bytes = s->capacity * static_cast<size_t>(s->item_size);
+    if (s->capacity == 0 || !allocate(s->block[0], bytes) || !allocate(s->output, bytes))
+        return 47;
+    s->blocks = 1;
+    return 0;
+}
+
+int16_t sort_add(KeySort *s, uint32_t record, const unsigned char *key) {
+    int c = s->current;
+    unsigned char *item = s->block[c].data() + s->filled[c] * static_cast<size_t>(s->item_size);
+    put32(item, 0);
+    put32(item + 4, record);
+    std::memcpy(item + kSortItemHead, key, static_cast<size_t>(s->key_size));
+    ++s->filled[c];
+    ++s->items;
+    GORUNNING(s->progress.handle);
+    if (s->filled[c] < s->capacity)
+        return 0;
+    sort_block(s, c);
+    if (c == 0) {
+        if (s->blocks < 2) {
+            // Only one block fits: the table needs more than memory has.
+            if (!allocate(s->block[1], s->block[0].size()))
+                return 47;
+            s->blocks = 2;
+        }
+        s->current = 1;
+        return 0;
+    }
+    return spill_blocks(s);
+}
+
+int16_t sort_finish(KeySort *s) {
+    int c = s->current;
+    if (s->filled[c] > 0 && s->filled[c] < s->capacity)
+        sort_block(s, c);
+    int16_t rc = 0;
+    if (s->spilled > 0 && s->filled[0] + s->filled[1] > 0)
+        rc = spill_blocks(s);
+    ENDRUNNING(s->progress.handle);
+    if (rc)
+        return rc;
+    return merge_passes(s);
+}
+
+void sort_end(KeySort *s) {
+    s->progress.destroy();
+    s->runs.remove();
+}
+
+}  // namespace tess::engine
