@@ -1,10 +1,12 @@
-// libFuzzer target for the compiler.  The first byte of an input picks the
-// environment (the host's, with variables and a compile callback, or the
-// engine's own in index mode) and the capacity of the code buffer; the
-// rest, up to a NUL, is the source text.  Aborts when a compile writes
-// past its capacity, returns something that is not a compile result,
-// leaves the environment's state behind, or succeeds with code that does
-// not decode.
+// libFuzzer target for the compiler and the interpreter.  The first byte
+// of an input picks the environment (the host's, with variables and both
+// callbacks, or the engine's own in index mode) and the capacity of the
+// code buffer; the rest, up to a NUL, is the source text.  Aborts when a
+// compile writes past its capacity, returns something that is not a
+// compile result, leaves the environment's state behind, or succeeds with
+// code that does not decode; then runs what compiled, within an
+// instruction budget, and aborts when the run leaves its state behind.
+// Crashes and reads outside any storage are the sanitizers' to find.
 
 #include <cstdio>
 #include <cstdlib>
@@ -28,6 +30,14 @@ std::string g_dir;
 
 int16_t host_callback(TessParserEnv *, const char *name, int16_t argc) {
     return std::strcmp(name, "HOSTF") == 0 && argc == 1 ? 7 : -1;
+}
+
+// HOSTF takes its argument and leaves a number, as a host function must.
+int16_t host_execute(TessParserEnv *env, uint16_t id) {
+    TessValueItem item{};
+    DBPARSERPOP(env, &item);
+    DBPARSERFREETEMP(env, &item);
+    return DBPARSERPUSHNUMBER(env, id, 0);
 }
 
 void fail(const char *what) {
@@ -54,8 +64,31 @@ void set_up() {
     tess::test::write_rows(table, {{"NAME", 'C', 10}, {"AMOUNT", 'N', 8, 2}}, {{"SMITH", "1.00"}});
     if (DBUSEDLL(g_engine, table.c_str()) != 0)
         fail("cannot open the table");
-    g_host = DBPARSERALLOCENVDLL(g_engine, 128, 0, host_callback, nullptr);
+    g_host = DBPARSERALLOCENVDLL(g_engine, 128, 0, host_callback, host_execute);
     std::atexit(tear_down);
+}
+
+// Runs code that compiled.  Variables made by earlier inputs are cleared
+// now and then, or the table would stay full.
+void run(TessParserEnv *env, uint16_t handle, const tess::test::Bytes &code) {
+    if (env->var_count > 64)
+        while (env->var_count > 0)
+            DBPARSERDELETEVAR(env, 0);
+    env->step_limit = 5000;
+    char result[64];
+    int16_t r = DBPARSEREXECUTE(env, reinterpret_cast<const char *>(code.data()), nullptr, 0, result, sizeof result);
+    env->step_limit = 0;
+    if (r < 0)
+        fail("negative execution result");
+    if (env->recovery != 0 || env->code != nullptr || env->run_depth != 0 || env->stack_floor != 0)
+        fail("execution state not restored");
+    if (r == 0 && (env->stack_count != 0 || env->scratch_used != 0))
+        fail("a successful run left items behind");
+    if (r) {
+        // The reset takes the caller's lock as well.
+        DBPARSERRESET(handle);
+        DBPARSERLOCKENV(handle);
+    }
 }
 
 }  // namespace
@@ -98,6 +131,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
         tess::test::Bytes code(buf.begin(), buf.begin() + len);
         if (!tess::test::check_code(code).empty() || code.empty() || code.back() != 0)
             fail("malformed code");
+        run(env, handle, code);
     }
     DBPARSERUNLOCKENV(handle);
     return 0;

@@ -1,0 +1,183 @@
+// ASSIGN: a value into a variable, an array element or a field, and the
+// target pushed back showing what was stored.  INC and DEC store their
+// numbers through the same routes.
+//
+// A field is changed in the area's record buffer and the engine is told
+// with DBUPDATEBUFFERDLL, so that the record is written, its keys are
+// replaced and the related areas follow as for any other change; in the
+// caller's record buffer of an execution the bytes are simply stored.
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+
+#include "engine/convert.h"
+#include "engine/table.h"
+#include "language/interpreter.h"
+#include "language/recovery.h"
+#include "language/value_blocks.h"
+
+namespace tess::lang {
+
+namespace {
+
+bool is_text_type(char t) { return t == 'C' || t == 'M'; }
+bool is_number_type(char t) { return t == 'N' || t == 'R'; }
+
+bool active(const engine::Area *a) {
+    return !a->eof && !a->bof && a->record_number >= 1 && a->record_number <= a->record_count;
+}
+
+// Selects an area for the length of a change and selects back, also when
+// the engine's report unwinds.
+struct SelectedArea {
+    engine::Instance *in;
+    int16_t saved;
+    SelectedArea(engine::Instance *i, int16_t area) : in(i), saved(i->current_area) { in->current_area = area; }
+    ~SelectedArea() { in->current_area = saved; }
+    SelectedArea(const SelectedArea &) = delete;
+    SelectedArea &operator=(const SelectedArea &) = delete;
+};
+
+void write_field(TessParserEnv *env, int16_t area, int16_t field, const std::string &bytes) {
+    engine::Instance *in = engine::instance_of(env->engine);
+    engine::Area *a = area_of(env, area);
+    const engine::Field &f = a->fields[static_cast<size_t>(field)];
+    if (env->user_buffer && area == env->user_area) {
+        std::memcpy(env->user_buffer + f.offset + (env->buffer_arg ? field : 0), bytes.data(), f.length);
+        return;
+    }
+    SelectedArea selected(in, area);
+    // Without a current record the engine reports it (70) and nothing is
+    // changed.
+    if (active(a))
+        std::memcpy(a->record.data() + f.offset, bytes.data(), f.length);
+    DBUPDATEBUFFERDLL(env->engine);
+}
+
+// The bytes a field of type ft and length n gets for value v.
+std::string field_image(TessParserEnv *env, const engine::Field &f, const TessValueItem &v) {
+    std::string bytes(f.length, ' ');
+    switch (f.type) {
+    case 'N': {
+        engine::Instance *in = engine::instance_of(env->engine);
+        engine::write_real(number_of(env, v), bytes.data(), f.length, f.decimals, in && in->local_numbers);
+        break;
+    }
+    case 'R': {
+        double d = number_of(env, v);
+        std::memcpy(bytes.data(), &d, std::min<size_t>(sizeof d, bytes.size()));
+        break;
+    }
+    default:
+        if (v.data && v.length > 0)
+            std::memcpy(bytes.data(), v.data, std::min<size_t>(static_cast<size_t>(v.length), bytes.size()));
+        break;
+    }
+    return bytes;
+}
+
+void store_field(TessParserEnv *env, TessValueItem &target, const TessValueItem &value) {
+    engine::Area *a = area_of(env, target.origin);
+    if (!a || target.index < 0 || static_cast<size_t>(target.index) >= a->fields.size())
+        raise(94);
+    const engine::Field &f = a->fields[static_cast<size_t>(target.index)];
+    char ft = f.type, vt = value.type;
+    bool fits = ft == vt || (is_text_type(ft) && is_text_type(vt)) || (is_number_type(ft) && is_number_type(vt));
+    // Writing a memo text means allocating blocks in the memo file, which
+    // the engine does not offer yet: refused rather than lost.
+    if (!fits || ft == 'M' || vt == 'V')
+        raise(507);
+    write_field(env, target.origin, target.index, field_image(env, f, value));
+    refresh_field(env, target);
+}
+
+// After a variable or element got a new value, the target item refers to
+// its block: one lock and one reference, as every such item holds.
+void retarget(TessValueItem &target, uint16_t before, uint16_t after) {
+    bool fresh = after != before;  // update_value left the new block locked
+    if (target.memory != after) {
+        if (target.memory) {
+            block_unlock(target.memory);
+            block_release_ref(target.memory);
+        }
+        if (after) {
+            if (!fresh)
+                block_lock(after);
+            block_add_ref(after);
+        }
+    } else if (fresh && after) {
+        block_unlock(after);
+    }
+    target.memory = after;
+    target.data = block_data(after);
+}
+
+void store_reference(TessParserEnv *env, TessValueItem &target, char type, const char *data, int16_t length,
+                     uint8_t decimals) {
+    uint16_t before = 0, after = 0;
+    if (target.array == 0) {
+        Variable *v = variable_of(env, target);
+        if (!v) {
+            // Deleted while the reference was on the stack.
+            engine::msg().F.clear();
+            raise(513);
+        }
+        before = v->memory;
+        update_value(*v, type, data, length, decimals);
+        after = v->memory;
+        v->data = block_data(after);
+    } else {
+        TessElement *e = element_of(target);
+        if (!e)
+            raise(522);
+        before = e->memory;
+        update_value(*e, type, data, length, decimals);
+        after = e->memory;
+    }
+    retarget(target, before, after);
+    target.type = type == 'M' ? 'C' : type;
+    target.length = length;
+    target.decimals = decimals;
+}
+
+}  // namespace
+
+void op_assign(TessParserEnv *env) {
+    Held value(pop_item(env));
+    Held target(pop_item(env));
+    load_memo(env, *value);
+    if (target->origin >= 0) {
+        store_field(env, *target, *value);
+    } else if (target->origin == -1) {
+        const TessValueItem &v = *value;
+        if (v.type == 'V') {
+            size_t n = 0;
+            TessElement *e = elements_of(v, &n);
+            store_reference(env, *target, 'V', reinterpret_cast<const char *>(e), static_cast<int16_t>(n), 0);
+        } else {
+            store_reference(env, *target, v.type, v.data, v.data ? v.length : 0, v.decimals);
+        }
+    } else {
+        // A constant or a temporary is nothing to store into.
+        raise(507);
+    }
+    push_item(env, target.release());
+}
+
+void store_number(TessParserEnv *env, TessValueItem &target, double value, int decimals) {
+    uint8_t dec = static_cast<uint8_t>(std::clamp(decimals, 0, 255));
+    if (target.origin >= 0) {
+        TessValueItem number{};
+        number.origin = -3;
+        number.type = 'R';
+        number.data = reinterpret_cast<char *>(&value);
+        number.length = 8;
+        number.decimals = dec;
+        store_field(env, target, number);
+        return;
+    }
+    store_reference(env, target, 'R', reinterpret_cast<const char *>(&value), 8, dec);
+}
+
+}  // namespace tess::lang

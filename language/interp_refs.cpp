@@ -1,0 +1,299 @@
+// References: fields, constants of the code, memory variables, names
+// resolved at run time, array elements, and the declarations that create
+// and delete variables.
+//
+// An item that refers to a variable or an element holds a lock and a
+// reference on the value's block (value_blocks.h); one that refers to a
+// field points into the area's record buffer, or into the caller's record
+// buffer for the area of an execution given one.
+
+#include <cstring>
+
+#include "engine/charset.h"
+#include "engine/memo.h"
+#include "engine/table.h"
+#include "language/interpreter.h"
+#include "language/recovery.h"
+#include "language/value_blocks.h"
+
+namespace tess::lang {
+
+namespace {
+
+// What a logical field that does not hold "T" reads as.  The record
+// buffer itself is left alone: a blank logical stays blank in the table
+// unless something is stored into it.
+char kFalseByte[] = "F";
+
+int find_field(const engine::Area *a, const char *name) {
+    if (!a)
+        return -1;
+    for (size_t i = 0; i < a->fields.size(); ++i)
+        if (engine::equal_ignoring_case(a->fields[i].name, name))
+            return static_cast<int>(i);
+    return -1;
+}
+
+long memo_length(TessParserEnv *env, engine::Area *a, const engine::Field &f) {
+    if (a->memo_fd < 0 || engine::memo_block(a, f) == 0)
+        return 0;
+    std::vector<char> text(32768);
+    return engine::read_memo_text(engine::instance_of(env->engine), a, f, text.data(), text.size());
+}
+
+// The area of a field reference, or the error an engine call would give.
+engine::Area *need_area(TessParserEnv *env, int area) {
+    engine::Instance *in = engine::instance_of(env->engine);
+    if (!in || area < 0 || area >= in->area_count) {
+        engine::msg().L = static_cast<int16_t>(area);
+        raise(68);
+    }
+    engine::Area *a = engine::area_at(in, area);
+    if (!a) {
+        engine::msg().W = static_cast<uint16_t>(area);
+        raise(64);
+    }
+    return a;
+}
+
+const engine::Field &need_field(engine::Area *a, int field) {
+    if (field < 0 || static_cast<size_t>(field) >= a->fields.size()) {
+        engine::msg().W = static_cast<uint16_t>(field);
+        engine::msg().D = engine::table_name_for_message(a);
+        raise(94);
+    }
+    return a->fields[static_cast<size_t>(field)];
+}
+
+// Where field f's bytes are for this execution.
+char *field_bytes(TessParserEnv *env, engine::Area *a, int area, int field) {
+    const engine::Field &f = a->fields[static_cast<size_t>(field)];
+    if (env->user_buffer && area == env->user_area)
+        return env->user_buffer + f.offset + (env->buffer_arg ? field : 0);
+    return a->record.data() + f.offset;
+}
+
+TessValueItem field_item(TessParserEnv *env, int16_t area, int16_t field) {
+    engine::Area *a = need_area(env, area);
+    const engine::Field &f = need_field(a, field);
+    TessValueItem item{};
+    item.origin = area;
+    item.index = field;
+    item.type = f.type;
+    item.data = field_bytes(env, a, area, field);
+    item.length = static_cast<int16_t>(f.length);
+    item.decimals = static_cast<uint8_t>(f.decimals);
+    if (f.type == 'L' && item.data[0] != 'T')
+        item.data = kFalseByte;
+    if (f.type == 'M')
+        item.length = static_cast<int16_t>(memo_length(env, a, f));
+    return item;
+}
+
+void adjust_after_delete(TessParserEnv *env, int deleted) {
+    // Variables after a deleted one move down a place: the items that
+    // refer to them follow, and those that referred to it refer to none.
+    for (int i = 0; i < env->stack_count; ++i) {
+        TessValueItem &it = env->stack[i];
+        if (it.origin != -1 || it.array != 0 || it.index < 0)
+            continue;
+        if (it.index == deleted)
+            it.index = -1;
+        else if (it.index > deleted)
+            --it.index;
+    }
+}
+
+}  // namespace
+
+engine::Area *area_of(TessParserEnv *env, int area) {
+    return engine::area_at(engine::instance_of(env->engine), area);
+}
+
+void push_field(TessParserEnv *env, int16_t area, int16_t field) {
+    need_room(env);
+    push_item(env, field_item(env, area, field));
+}
+
+void refresh_field(TessParserEnv *env, TessValueItem &item) {
+    // A host function may have closed or reopened the table since the
+    // item was pushed: its bytes are looked up again rather than trusted.
+    engine::Area *a = need_area(env, item.origin);
+    const engine::Field &f = need_field(a, item.index);
+    if (f.type == item.type && (f.type == 'M' || f.length == static_cast<uint16_t>(item.length))) {
+        item.data = field_bytes(env, a, item.origin, item.index);
+        if (f.type == 'L' && item.data[0] != 'T')
+            item.data = kFalseByte;
+        return;
+    }
+    item = field_item(env, item.origin, item.index);
+}
+
+void push_const(TessParserEnv *env, char type, uint8_t length, uint8_t decimals, const unsigned char *data) {
+    TessValueItem item{};
+    item.origin = -2;
+    item.type = type;
+    item.data = const_cast<char *>(reinterpret_cast<const char *>(data));
+    item.length = length;
+    item.decimals = decimals;
+    push_item(env, item);
+}
+
+int add_variable(TessParserEnv *env, const char *name, const TessValueItem *value) {
+    char type = 'C';
+    const char *data = nullptr;
+    int16_t length = 0;
+    uint8_t decimals = 0;
+    if (value) {
+        type = value->type == 'M' ? 'C' : value->type;
+        decimals = value->decimals;
+        if (type == 'V') {
+            size_t n = 0;
+            data = reinterpret_cast<const char *>(elements_of(*value, &n));
+            length = static_cast<int16_t>(n);
+        } else {
+            data = value->data;
+            length = value->data ? value->length : 0;
+        }
+    }
+    // Inside an execution the export's errors go on to its recovery point.
+    return DBPARSERADDVAR(env, name, type, data, length, decimals);
+}
+
+void push_variable_item(TessParserEnv *env, int i) {
+    need_room(env);
+    Variable &v = env->vars[static_cast<size_t>(i)];
+    TessValueItem item{};
+    item.origin = -1;
+    item.index = static_cast<int16_t>(i);
+    item.type = v.type;
+    item.data = block_lock(v.memory);
+    block_add_ref(v.memory);
+    v.data = item.data;
+    item.length = static_cast<int16_t>(v.length);
+    item.decimals = v.decimals;
+    item.memory = v.memory;
+    push_item(env, item);
+}
+
+void push_variable(TessParserEnv *env, const char *name, bool create) {
+    int i = DBPARSERSEEKVAR(env, name);
+    if (i < 0) {
+        if (!create) {
+            engine::msg().F = name;
+            raise(513);
+        }
+        need_room(env);
+        i = add_variable(env, name, nullptr);
+    }
+    push_variable_item(env, i);
+}
+
+void push_name(TessParserEnv *env, const char *alias, const char *name, bool create) {
+    engine::Instance *in = engine::instance_of(env->engine);
+    if (*alias) {
+        int16_t area = DBSEARCHALIASDLL(env->engine, alias);
+        engine::Area *a = area >= 0 ? engine::area_at(in, area) : nullptr;
+        if (!a) {
+            engine::msg().F = alias;
+            raise(504);
+        }
+        int field = find_field(a, name);
+        if (field < 0) {
+            engine::msg().F = name;
+            engine::msg().D = engine::table_name_for_message(a);
+            raise(66);
+        }
+        push_field(env, area, static_cast<int16_t>(field));
+        return;
+    }
+    if (engine::Area *cur = in ? engine::current_area(in) : nullptr) {
+        int field = find_field(cur, name);
+        if (field >= 0) {
+            push_field(env, in->current_area, static_cast<int16_t>(field));
+            return;
+        }
+    }
+    push_variable(env, name, create);
+}
+
+Variable *variable_of(TessParserEnv *env, const TessValueItem &item) {
+    if (item.origin != -1 || item.array != 0 || item.index < 0 || item.index >= static_cast<int>(env->var_count))
+        return nullptr;
+    return &env->vars[static_cast<size_t>(item.index)];
+}
+
+TessElement *element_of(const TessValueItem &item) {
+    if (item.origin != -1 || item.array == 0 || item.index < 0)
+        return nullptr;
+    ValueBlock *b = block_of(item.array);
+    if (!b || !b->array || static_cast<size_t>(item.index) >= b->elements.size())
+        return nullptr;
+    return &b->elements[static_cast<size_t>(item.index)];
+}
+
+void op_index(TessParserEnv *env) {
+    Held index(pop_item(env));
+    int32_t k = whole(number_of(env, *index));
+    Held base(pop_item(env));
+    if (base->origin >= 0) {
+        // A field indexed by k is the field k - 1 places after it.
+        engine::Area *a = area_of(env, base->origin);
+        int64_t target = static_cast<int64_t>(base->index) + k - 1;
+        if (k < 1 || !a || target >= static_cast<int64_t>(a->fields.size()))
+            raise(522);
+        push_field(env, base->origin, static_cast<int16_t>(target));
+        return;
+    }
+    if (base->type != 'V')
+        raise(526);
+    size_t count = 0;
+    TessElement *elements = elements_of(*base, &count);
+    if (k < 1 || static_cast<size_t>(k) > count)
+        raise(522);
+    const TessElement &e = elements[k - 1];
+    TessValueItem item{};
+    item.origin = -1;
+    item.index = static_cast<int16_t>(k - 1);
+    item.array = base->memory;
+    item.type = e.type;
+    item.data = block_lock(e.memory);
+    block_add_ref(e.memory);
+    item.length = static_cast<int16_t>(e.length);
+    item.decimals = e.decimals;
+    item.memory = e.memory;
+    // The element of an array that is itself a temporary (ARRAY(1, 2)[2])
+    // would go with it: it is copied out before the array is freed.
+    if (base->origin != -1)
+        own_copy(item);
+    push_item(env, item);
+}
+
+void op_local(TessParserEnv *env, const char *name) {
+    need_room(env);
+    add_variable(env, name, nullptr);
+    push_empty(env);
+}
+
+void op_param(TessParserEnv *env, const char *name) {
+    Held value(pop_item(env));
+    load_memo(env, *value);
+    int i = add_variable(env, name, &*value);
+    push_variable_item(env, i);
+}
+
+void op_delvar(TessParserEnv *env, const char *name) {
+    int i = DBPARSERSEEKVAR(env, name);
+    if (i >= 0)
+        DBPARSERDELETEVAR(env, static_cast<int16_t>(i));
+}
+
+void op_detach(TessParserEnv *env) {
+    TessValueItem &top = peek_item(env);
+    if (top.origin == -1)
+        own_copy(top);
+}
+
+void after_variable_deleted(TessParserEnv *env, int index) { adjust_after_delete(env, index); }
+
+}  // namespace tess::lang

@@ -1,0 +1,396 @@
+// The interpreter: the dispatch loop over compiled code, one case per
+// operation (opcodes.h draws the code), and the executions around it.
+//
+// DBPARSEREXECUTE is the recovery point of a run: every error of the
+// operations, the built-ins and the host's functions unwinds to it, and
+// it restores the execution state it saved before reporting.  DBPARSERRUN
+// runs code inside the execution in progress (in-code functions, hosts'
+// functions, the conditions of COUNT and SUM) with no point of its own.
+
+#include <algorithm>
+#include <cstring>
+#include <new>
+
+#include "engine/frame.h"
+#include "language/builtin_table.h"
+#include "language/interpreter.h"
+#include "language/opcodes.h"
+#include "language/recovery.h"
+#include "language/value_blocks.h"
+
+namespace tess::lang {
+
+namespace {
+
+uint16_t u16_at(const unsigned char *p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
+int16_t s16_at(const unsigned char *p) { return static_cast<int16_t>(u16_at(p)); }
+
+// A name operand; *next is the byte after its NUL.
+const char *name_at(const unsigned char *p, const unsigned char **next) {
+    const char *name = reinterpret_cast<const char *>(p);
+    *next = p + std::strlen(name) + 1;
+    return name;
+}
+
+// What one run saves and puts back: the instruction pointer, the mark
+// of the scratch area, and the fewest items it left on the stack.
+struct RunScope {
+    TessParserEnv *env;
+    unsigned char *code;
+    uint16_t mark;
+    int16_t low_water;
+
+    explicit RunScope(TessParserEnv *e) : env(e), code(e->code), mark(e->scratch_mark), low_water(e->low_water) {
+        if (env->run_depth >= kMaxRunDepth) {
+            engine::msg().W = kStackItems;
+            raise(514);
+        }
+        ++env->run_depth;
+        // Temporaries of this run lie above those of any run in progress.
+        env->scratch_mark = env->scratch_used;
+        env->low_water = env->stack_count;
+    }
+    ~RunScope() {
+        env->code = code;
+        env->scratch_mark = mark;
+        env->low_water = std::min(low_water, env->low_water);
+        --env->run_depth;
+    }
+    RunScope(const RunScope &) = delete;
+    RunScope &operator=(const RunScope &) = delete;
+};
+
+// A run leaves one value.  A RETURN from inside an expression or a loop
+// jumps to the end past operands and loop values still on the stack;
+// they go, and the value the run ended with takes their place.
+void keep_one_value(TessParserEnv *env, int16_t base) {
+    if (env->stack_count <= base + 1)
+        return;
+    TessValueItem top = env->stack[env->stack_count - 1];
+    for (int i = base; i < env->stack_count - 1; ++i)
+        free_item(env->stack[i]);
+    for (int i = base + 1; i < env->stack_count; ++i)
+        env->stack[i] = TessValueItem{};
+    env->stack[base] = top;
+    env->stack_count = static_cast<int16_t>(base + 1);
+}
+
+void call_builtin(TessParserEnv *env, uint16_t n) {
+    if (n >= kBuiltinCount)
+        raise(508);
+    const Builtin &b = kBuiltins[n];
+    if (!b.routine) {
+        engine::msg().F = b.name;
+        engine::msg().D.clear();
+        raise(525);
+    }
+    b.routine(env);
+}
+
+void call_host(TessParserEnv *env, uint16_t id) {
+    if (!env->execute_callback)
+        return;
+    int16_t rc = env->execute_callback(env, id);
+    if (rc)
+        raise(rc);
+}
+
+// Where a jump lands: its operand's position plus the offset.
+const unsigned char *jump_target(const unsigned char *op) { return op + 1 + s16_at(op + 1); }
+
+}  // namespace
+
+void run_code(TessParserEnv *env, const unsigned char *code) {
+    RunScope scope(env);
+    const unsigned char *ip = code;
+    for (;;) {
+        env->code = const_cast<unsigned char *>(ip);
+        if (env->step_limit && ++env->steps > env->step_limit)
+            raise(508);
+        const unsigned char *next;
+        switch (*ip) {
+        case kEnd:
+            keep_one_value(env, env->low_water);
+            return;
+        case kAdd: op_add(env); ++ip; break;
+        case kSub: op_sub(env); ++ip; break;
+        case kNeg: op_neg(env); ++ip; break;
+        case kMul: op_mul(env); ++ip; break;
+        case kDiv: op_div(env); ++ip; break;
+        case kMod: op_mod(env); ++ip; break;
+        case kPow: op_pow(env); ++ip; break;
+        case kAssign: op_assign(env); ++ip; break;
+        case kNot: op_not(env); ++ip; break;
+        case kCompare:
+            op_compare(env, ip[1]);
+            ip += 2;
+            break;
+        case kContains: op_contains(env); ++ip; break;
+        case kAnd: op_and_or(env, true); ++ip; break;
+        case kOr: op_and_or(env, false); ++ip; break;
+        case kPushField:
+            push_field(env, s16_at(ip + 1), s16_at(ip + 3));
+            ip += 5;
+            break;
+        case kPushConst:
+            // The length byte is taken unsigned, as the code is laid out,
+            // so that no constant can claim a negative length.
+            push_const(env, static_cast<char>(ip[1]), ip[2], ip[3], ip + 4);
+            ip += 4 + ip[2];
+            break;
+        case kPushVarNew:
+        case kPushVar: {
+            bool create = *ip == kPushVarNew;
+            const char *name = name_at(ip + 1, &next);
+            push_variable(env, name, create);
+            ip = next;
+            break;
+        }
+        case kCallBuiltin:
+            call_builtin(env, u16_at(ip + 1));
+            ip += 3;
+            break;
+        case kCallHost:
+            call_host(env, u16_at(ip + 1));
+            ip += 3;
+            break;
+        case kCallFunc:
+            // The offset counts from the operation code itself.
+            run_code(env, ip + s16_at(ip + 1));
+            ip += 3;
+            break;
+        case kDrop:
+            // The last statement's value stays as the result.
+            if (ip[1] != kEnd) {
+                if (env->stack_count > env->low_water) {
+                    Held top(pop_item(env));
+                }
+                release_scratch(env);
+            }
+            ++ip;
+            break;
+        case kIndex: op_index(env); ++ip; break;
+        case kJumpFalse: {
+            bool go_on;
+            {
+                Held condition(pop_item(env));
+                go_on = logical_of(*condition);
+            }
+            ip = go_on ? ip + 3 : jump_target(ip);
+            break;
+        }
+        case kJump: ip = jump_target(ip); break;
+        case kLoopTest: {
+            bool again;
+            {
+                Held condition(pop_item(env));
+                again = logical_of(*condition);
+            }
+            if (again) {
+                // The previous pass's value makes room for this one's.
+                Held previous(pop_item(env));
+                ip += 3;
+            } else {
+                ip = jump_target(ip);
+            }
+            break;
+        }
+        case kInc: op_step(env, 1); ++ip; break;
+        case kDec: op_step(env, -1); ++ip; break;
+        case kLocal:
+        case kParam: {
+            bool param = *ip == kParam;
+            const char *name = name_at(ip + 3, &next);
+            if (param)
+                op_param(env, name);
+            else
+                op_local(env, name);
+            ip = next;
+            break;
+        }
+        case kDelVar: {
+            const char *name = name_at(ip + 1, &next);
+            op_delvar(env, name);
+            ip = next;
+            break;
+        }
+        case kDetach: op_detach(env); ++ip; break;
+        case kPushNameNew:
+        case kPushName: {
+            bool create = *ip == kPushNameNew;
+            const char *alias = name_at(ip + 1, &next);
+            const char *name = name_at(next, &next);
+            push_name(env, alias, name, create);
+            ip = next;
+            break;
+        }
+        default:
+            raise(508);
+        }
+    }
+}
+
+namespace {
+
+// Everything an execution saves on entry and puts back however it ends,
+// including an unwind that an error report answered No starts.
+struct SavedExecution {
+    TessParserEnv *env;
+    unsigned char *code;
+    uint16_t used, mark;
+    int16_t user_area;
+    char *user_buffer;
+    int16_t buffer_arg;
+    int recovery;
+    int16_t floor, low_water;
+
+    explicit SavedExecution(TessParserEnv *e)
+        : env(e), code(e->code), used(e->scratch_used), mark(e->scratch_mark), user_area(e->user_area),
+          user_buffer(e->user_buffer), buffer_arg(e->buffer_arg), recovery(e->recovery), floor(e->stack_floor),
+          low_water(e->low_water) {}
+    ~SavedExecution() {
+        env->code = code;
+        env->scratch_used = used;
+        env->scratch_mark = mark;
+        env->user_area = user_area;
+        env->user_buffer = user_buffer;
+        env->buffer_arg = buffer_arg;
+        env->recovery = recovery;
+        env->stack_floor = floor;
+        env->low_water = low_water;
+    }
+    SavedExecution(const SavedExecution &) = delete;
+    SavedExecution &operator=(const SavedExecution &) = delete;
+};
+
+// Where the final value goes: a caller's buffer of size bytes, the whole
+// value into a string, or nowhere.
+struct Delivery {
+    char *buffer = nullptr;
+    int16_t size = 0;
+    std::string *whole = nullptr;
+};
+
+void deliver(TessParserEnv *env, const Delivery &to) {
+    Held value(pop_item(env));
+    TessValueItem &v = *value;
+    if (to.buffer || to.whole)
+        load_memo(env, v);
+    const char *src = v.data;
+    long n = v.data && v.length > 0 ? v.length : 0;
+    if (v.type == 'V') {
+        src = "VECTOR";
+        n = 6;
+    }
+    env->result_type = v.type;
+    env->result_decimals = v.decimals;
+    if (to.whole) {
+        to.whole->assign(src ? src : "", static_cast<size_t>(n));
+        env->result_length = static_cast<int16_t>(n);
+    } else if (to.buffer) {
+        long copied = std::min<long>(n, std::max<int16_t>(to.size, 0));
+        if (copied > 0)
+            std::memcpy(to.buffer, src, static_cast<size_t>(copied));
+        env->result_length = static_cast<int16_t>(copied);
+    } else {
+        env->result_length = v.type == 'V' ? v.length : static_cast<int16_t>(n);
+    }
+}
+
+int16_t execute(TessParserEnv *env, const char *code, char *record, int16_t buffer_arg, const Delivery &to) {
+    if (!env) {
+        engine::report_without_instance(engine::kFnParserExecute);
+        return 64;
+    }
+    engine::Instance *in = engine::instance_of(env->engine);
+    int16_t error = 0;
+    {
+        SavedExecution saved(env);
+        const bool nested = env->run_depth > 0;
+        const int16_t entry = env->stack_count;
+        env->user_buffer = record;
+        env->buffer_arg = buffer_arg;
+        env->user_area = record && in ? in->current_area : -1;
+        env->stack_floor = entry;
+        if (!nested)
+            env->steps = 0;
+        if (in)
+            in->result = 0;
+        ++env->recovery;
+        try {
+            if (code)
+                run_code(env, reinterpret_cast<const unsigned char *>(code));
+            deliver(env, to);
+        } catch (const LangError &e) {
+            error = e.code;
+        } catch (const std::bad_alloc &) {
+            error = 47;
+        }
+        // An execution inside another must not leave its partial stack
+        // where the outer one would take it for its own operands.  The
+        // outermost leaves it for DBPARSERRESET, as hosts expect.
+        if (error && nested)
+            while (env->stack_count > entry)
+                free_item(env->stack[--env->stack_count]);
+    }
+    if (error) {
+        engine::report(env->engine, error, engine::kFnParserExecute);
+        return error;
+    }
+    return 0;
+}
+
+}  // namespace
+
+int16_t execute_whole(TessParserEnv *env, const char *code, char *record, int16_t buffer_arg, std::string &out) {
+    Delivery to;
+    to.whole = &out;
+    return execute(env, code, record, buffer_arg, to);
+}
+
+}  // namespace tess::lang
+
+using namespace tess::lang;
+
+extern "C" {
+
+TESS_API int16_t DBPARSEREXECUTE(TessParserEnv *env, const char *code, char *record, int16_t bufferArg, char *result,
+                                 int16_t size) {
+    Delivery to;
+    to.buffer = result;
+    to.size = size;
+    return execute(env, code, record, bufferArg, to);
+}
+
+TESS_API void DBPARSERRUN(TessParserEnv *env, const char *code) {
+    if (!env)
+        return;
+    recover_or_report(env, tess::engine::kFnParserExecute, 0, [&] {
+        if (!code)
+            raise(506);
+        run_code(env, reinterpret_cast<const unsigned char *>(code));
+        return 0;
+    });
+}
+
+TESS_API void DBPARSERRESET(uint16_t handle) {
+    TessParserEnv *env = env_of(handle);
+    if (!env)
+        return;
+    for (int i = 0; i < env->stack_count && i < kStackItems; ++i)
+        free_item(env->stack[i]);
+    env->stack_count = 0;
+    env->stack_floor = 0;
+    env->low_water = 0;
+    env->scratch_used = 0;
+    env->scratch_mark = 0;
+    // Items a failed host function had popped are gone with the run; the
+    // locks and references they held go with them.
+    for (uint16_t i = 0; i < env->var_count; ++i)
+        block_release_all(env->vars[i].memory);
+    purge_orphans();
+    while (env->locks > 0)
+        DBPARSERUNLOCKENV(handle);
+}
+
+}  // extern "C"
