@@ -27,93 +27,20 @@
 namespace tess::engine {
 namespace {
 
-// Header fields of a new file, at the offsets of the layout drawn in
-// ntx_pages.cpp; decode_header reads them back, so a slip here shows at
-// once as a damaged header.
-void put16(unsigned char *p, uint16_t v) {
-    p[0] = static_cast<unsigned char>(v);
-    p[1] = static_cast<unsigned char>(v >> 8);
-}
-void put32(unsigned char *p, uint32_t v) {
-    for (int i = 0; i < 4; ++i)
-        p[i] = static_cast<unsigned char>(v >> (8 * i));
-}
-
-void init_header(Index *x, const std::string &expression, int key_size, int decimals) {
-    unsigned char *h = x->header;
-    std::memset(h, 0, kNtxPageSize);
-    uint16_t max = max_keys_for(key_size);
-    put16(h + 0, 6);                    // signature
-    put16(h + 2, 1);                    // change counter
-    put32(h + 4, kNtxPageSize);         // root: the first page after the header
-    put32(h + 8, 0);                    // no free pages
-    put16(h + 12, static_cast<uint16_t>(key_size + 8));
-    put16(h + 14, static_cast<uint16_t>(key_size));
-    put16(h + 16, static_cast<uint16_t>(decimals));
-    put16(h + 18, max);
-    put16(h + 20, static_cast<uint16_t>(max / 2));
-    std::memcpy(h + 22, expression.data(), std::min<size_t>(expression.size(), kNtxExprSize - 1));
-}
-
-// compile_key checks the value of a key on a blank record against the
-// header's key size, which a new index does not have yet.  The value is
-// therefore watched on its way through the evaluator while the key is
-// compiled once against an impossible size.
-struct Probe {
-    KeyEvaluator inner = nullptr;
-    KeyValue value;
-    bool seen = false;
-};
-Probe g_probe;
-
-int16_t probing(Instance *in, Area *a, Index *x, const char *image, bool terminated, KeyValue *out) {
-    int16_t rc = g_probe.inner(in, a, x, image, terminated, out);
-    if (!rc && !g_probe.seen) {
-        g_probe.value = *out;
-        g_probe.seen = true;
-    }
-    return rc;
-}
-
-struct ProbeInstalled {
-    ProbeInstalled() {
-        g_probe = Probe{};
-        g_probe.inner = set_key_evaluator(probing);
-    }
-    ~ProbeInstalled() { set_key_evaluator(g_probe.inner); }
-    ProbeInstalled(const ProbeInstalled &) = delete;
-    ProbeInstalled &operator=(const ProbeInstalled &) = delete;
-};
-
-// Compiles the key of x (its header holds the expression) and fills the
-// header with the key size and decimals of its value.  0, 20, 36, 47,
-// 104 or the compiler's code.
+// Compiles the key of x and fills the header with the key size and
+// decimals of its value.  0, 20, 36, 47, 104 or the compiler's code.
 int16_t compile_new_key(Instance *in, Area *a, Index *x, const std::string &expression) {
-    init_header(x, expression, 1, 0);
-    KeyValue v;
-    {
-        ProbeInstalled probe;
-        x->key_size = 0;
-        int16_t rc = compile_key(in, a, x);
-        if (!g_probe.seen)
-            return rc ? rc : 104;
-        v = g_probe.value;
-    }
-    int size = static_cast<int>(v.bytes.size());
-    int decimals = v.type == 'N' ? v.decimals : 0;
-    if (v.type == 'R') {
-        decimals = v.decimals;
-        size = decimals ? decimals + 11 : 10;
-    }
-    if (size <= 0 || size > kNtxMaxKeySize) {
-        msg().I = index_name_for_message(x);
-        return 20;
-    }
-    init_header(x, expression, size, decimals);
-    int16_t rc = decode_header(x);
-    // Now checked as every opening checks it: type, size and decimals.
+    init_new_header(x, expression, 1, 0);  // the expression, for the compile to read
+    char type = 'C';
+    int size = 0;
+    int decimals = 0;
+    int16_t rc = compile_key_shape(in, a, x, &type, &size, &decimals);
+    if (rc)
+        return rc;
+    init_new_header(x, expression, size, decimals);
+    rc = decode_header(x);
     if (!rc)
-        rc = compile_key(in, a, x);
+        x->key_type = type;
     return rc;
 }
 

@@ -19,6 +19,10 @@ namespace tess::engine {
 uint16_t header_counter(const Index *x);
 uint32_t header_root(const Index *x);
 uint32_t header_free(const Index *x);
+// The header image of a new index: signature 6, change counter 1, the
+// root at the first page after the header, no free pages, the sizes of
+// the key and the expression text.
+void init_new_header(Index *x, const std::string &expression, int key_size, int decimals);
 // A new root (the tree grew or shrank); the header is marked changed.
 void set_header_root(Index *x, uint32_t root);
 

@@ -327,6 +327,22 @@ int16_t write_header(Instance *in, Index *x) {
     return 0;
 }
 
+void init_new_header(Index *x, const std::string &expression, int key_size, int decimals) {
+    unsigned char *h = x->header;
+    std::memset(h, 0, kNtxPageSize);
+    uint16_t max = max_keys_for(key_size);
+    put16(h + 0, 6);  // signature
+    put16(h + kCounterAt, 1);
+    put32(h + kRootAt, kNtxPageSize);  // the first page after the header
+    put32(h + kFreeAt, 0);
+    put16(h + kItemSizeAt, static_cast<uint16_t>(key_size + 8));
+    put16(h + kKeySizeAt, static_cast<uint16_t>(key_size));
+    put16(h + kDecimalsAt, static_cast<uint16_t>(decimals));
+    put16(h + kMaxAt, max);
+    put16(h + kHalfAt, static_cast<uint16_t>(max / 2));
+    std::memcpy(h + 22, expression.data(), std::min<size_t>(expression.size(), kNtxExprSize - 1));
+}
+
 void set_header_root(Index *x, uint32_t root) {
     put32(x->header + kRootAt, root);
     x->header_changed = true;
