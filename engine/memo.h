@@ -22,4 +22,13 @@ uint32_t memo_block(const Area *a, const Field &f);
 // size - 1 characters, NUL-terminated).  Returns the characters delivered.
 long read_memo_text(Instance *in, Area *a, const Field &f, char *out, size_t size);
 
+// The length of the memo text at block (0 for block 0).
+long memo_text_length(Area *a, uint32_t block);
+
+// Writes a text into the memo file: at block target, or appended at the
+// next free block when target is 0 (which then moves on).  In shared use
+// the memo lock is held around the write.  An empty text gives block 0.
+// Returns 0 with *written set, or 39 / 998 with %D set.
+int16_t write_memo_text(Instance *in, Area *a, uint32_t target, const char *text, size_t length, uint32_t *written);
+
 }  // namespace tess::engine

@@ -2,9 +2,12 @@
 // appending, deleting and recalling.  Changes are written lazily, by the
 // next move, flush or close, unless shared use or commit after write asks
 // for them at once.
+#include <algorithm>
+#include <cstdio>
 #include <cstring>
 
 #include "engine/locking.h"
+#include "engine/memo.h"
 #include "engine/navigation.h"
 #include "engine/relations.h"
 #include "engine/table.h"
@@ -191,6 +194,40 @@ TESS_API int16_t DBREPLACEDLL(uint16_t engine, int16_t field, const char *text) 
         a->record_changed = true;
         return after_change(in, a);
     });
+}
+
+TESS_API int16_t DBSETMEMFIELDDLL(uint16_t engine, int16_t field, const char *data, int32_t length) {
+    return change_record(engine, kFnSetField, [&](Instance *in, Area *a) -> int16_t {
+        const Field *f = field_of(a, field);
+        if (!f)
+            return 94;
+        if (f->type != 'M' || a->memo_fd < 0) {
+            store_text(a, *f, data);
+            a->record_changed = true;
+            return after_change(in, a);
+        }
+        size_t n = data && length > 0 ? static_cast<size_t>(length) : 0;
+        // The old blocks are reused when they can hold the new text.
+        uint32_t old = memo_block(a, *f);
+        uint32_t target = 0;
+        if (old && (memo_text_length(a, old) + 1 + kMemoBlock - 1) / kMemoBlock >=
+                       static_cast<long>((n + 1 + kMemoBlock - 1) / kMemoBlock))
+            target = old;
+        uint32_t block = 0;
+        int16_t rc = write_memo_text(in, a, target, data, n, &block);
+        if (rc)
+            return rc;
+        char number[300] = "";
+        if (block)
+            std::snprintf(number, sizeof number, "%*u", std::min<int>(f->length, 255), block);
+        store_text(a, *f, number);
+        a->record_changed = true;
+        return after_change(in, a);
+    });
+}
+
+TESS_API int16_t DBSETFIELDDLL(uint16_t engine, int16_t field, const char *text) {
+    return DBSETMEMFIELDDLL(engine, field, text, text ? static_cast<int32_t>(std::strlen(text)) : 0);
 }
 
 TESS_API int16_t DBUPDATEBUFFERDLL(uint16_t engine) {

@@ -202,6 +202,8 @@ TESS_API int32_t DBGETFILTERARGDLL(uint16_t engine);
  * Record changes and locks
  * ------------------------------------------------------------------- */
 TESS_API int16_t DBREPLACEDLL(uint16_t engine, int16_t field, const char *text);
+TESS_API int16_t DBSETFIELDDLL(uint16_t engine, int16_t field, const char *text);
+TESS_API int16_t DBSETMEMFIELDDLL(uint16_t engine, int16_t field, const char *data, int32_t length);
 TESS_API int16_t DBUPDATEBUFFERDLL(uint16_t engine);
 TESS_API int16_t DBUPDATEFROMWRKDLL(uint16_t engine);
 TESS_API int16_t DBBLANKDLL(uint16_t engine);
