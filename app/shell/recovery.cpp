@@ -12,10 +12,8 @@ void reset_parser(AppState &app)
     if (!app.parser_env)
         return;
     // A failed run leaves the environment locked and its partial stack in
-    // place; both must go before anything compiles again.  The language
-    // does not export its reset (DBPARSERRESET) yet: until it does, the
-    // lock is released and the stack stays as the failure left it.
-    DBPARSERUNLOCKENV(app.parser_env);
+    // place; both must go before anything compiles again.
+    DBPARSERRESET(app.parser_env);
 }
 
 void recover(AppState &app)

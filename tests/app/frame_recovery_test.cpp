@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "app/shell/commands.h"
+#include "language/parser_env.h"
 #include "support/program_driver.h"
 #include "tessdb.h"
 
@@ -98,6 +99,31 @@ TEST_F(RecoveryFixture, FailureInsideADialogEndsTheDialogAndTheCommand)
     // The status text of before the dialog is back.
     EXPECT_EQ(p.status_text(), QStringLiteral("Use mouse or press ALT and the underlined character"));
     EXPECT_EQ(p.app().env.databases.size(), 1u);
+}
+
+}  // namespace
+}  // namespace tess::test
+
+namespace tess::test {
+namespace {
+
+// A failure in the middle of an evaluation leaves the parser locked with
+// items on its stack; recovery resets it so the next compile starts clean.
+TEST_F(RecoveryFixture, RecoveryResetsTheParser)
+{
+    app::set_command_handler(p.app(), kTestCommand, [](app::AppState &a, int) {
+        TessParserEnv *env = DBPARSERLOCKENV(a.parser_env);
+        DBPARSERPUSHNUMBER(env, 1.5, 1);
+        DBPARSERPUSHNUMBER(env, 2.5, 1);
+        DBSELECTDLL(a.engine, -1);
+    });
+    p.answer({TESS_IDNO});
+    p.send(kTestCommand);
+    TessParserEnv *env = DBPARSERLOCKENV(p.app().parser_env);
+    ASSERT_NE(env, nullptr);
+    EXPECT_EQ(env->stack_count, 0);
+    EXPECT_EQ(env->locks, 1);  // only the lock just taken
+    DBPARSERUNLOCKENV(p.app().parser_env);
 }
 
 }  // namespace
