@@ -291,42 +291,25 @@ namespace platform = tess::platform;
 
 namespace {
 
-// Runs a move on the current area and reports its failure as fn.
-template <typename Move>
-int16_t move(uint16_t engine, int fn, Move &&body) {
-    Instance *in = instance_of(engine);
-    Area *a = need_current_area(engine, in, fn);
-    if (!a)
-        return 64;
-    in->result = 0;
-    return guarded<int16_t>(engine, fn, 47, [&]() -> int16_t {
-        int16_t rc = body(in, a);
-        // A key the language could not compute was reported by the
-        // language already.
-        if (rc && in->result != rc)
-            report(engine, rc, fn);
-        return rc;
-    });
-}
 
 }  // namespace
 
 extern "C" {
 
 TESS_API int16_t DBTOPDLL(uint16_t engine) {
-    return move(engine, kFnTop, [](Instance *in, Area *a) { return go_top(in, a); });
+    return on_current_area(engine, kFnTop, [](Instance *in, Area *a) { return go_top(in, a); });
 }
 
 TESS_API int16_t DBBOTTOMDLL(uint16_t engine) {
-    return move(engine, kFnBottom, [](Instance *in, Area *a) { return go_bottom(in, a); });
+    return on_current_area(engine, kFnBottom, [](Instance *in, Area *a) { return go_bottom(in, a); });
 }
 
 TESS_API int16_t DBSKIPDLL(uint16_t engine, int32_t count) {
-    return move(engine, kFnSkip, [count](Instance *in, Area *a) { return skip(in, a, count); });
+    return on_current_area(engine, kFnSkip, [count](Instance *in, Area *a) { return skip(in, a, count); });
 }
 
 TESS_API int16_t DBGOTODLL(uint16_t engine, int32_t record) {
-    return move(engine, kFnGoto, [record](Instance *in, Area *a) { return go_to(in, a, record); });
+    return on_current_area(engine, kFnGoto, [record](Instance *in, Area *a) { return go_to(in, a, record); });
 }
 
 TESS_API int16_t DBBOFDLL(uint16_t engine) {
@@ -362,7 +345,7 @@ TESS_API int32_t DBRECCOUNTDLL(uint16_t engine) {
 }
 
 TESS_API int16_t DBRESETDLL(uint16_t engine) {
-    return move(engine, kFnReset, [](Instance *in, Area *a) { return commit_area(in, a); });
+    return on_current_area(engine, kFnReset, [](Instance *in, Area *a) { return commit_area(in, a); });
 }
 
 TESS_API int16_t DBRESETALLDLL(uint16_t engine) {

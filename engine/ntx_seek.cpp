@@ -119,29 +119,15 @@ using namespace tess::engine;
 
 namespace {
 
-template <typename Body>
-int16_t on_area(uint16_t engine, int fn, Body &&body) {
-    Instance *in = instance_of(engine);
-    Area *a = need_current_area(engine, in, fn);
-    if (!a)
-        return 64;
-    in->result = 0;
-    return guarded<int16_t>(engine, fn, 47, [&]() -> int16_t {
-        int16_t rc = body(in, a);
-        if (rc && in->result != rc)
-            report(engine, rc, fn);
-        return rc;
-    });
-}
 
 int16_t text_seek(uint16_t engine, const char *key, int length, SeekKind kind, int fn) {
-    return on_area(engine, fn, [&](Instance *in, Area *a) {
+    return on_current_area(engine, fn, [&](Instance *in, Area *a) {
         return seek(in, a, reinterpret_cast<const unsigned char *>(key), key ? length : 0, kind);
     });
 }
 
 int16_t work_seek(uint16_t engine, SeekKind kind, int fn) {
-    return on_area(engine, fn, [&](Instance *in, Area *a) -> int16_t {
+    return on_current_area(engine, fn, [&](Instance *in, Area *a) -> int16_t {
         Index *x = controlling(a);
         if (!x)
             return seek(in, a, nullptr, 0, kind);  // ends in error 82
@@ -154,7 +140,7 @@ int16_t work_seek(uint16_t engine, SeekKind kind, int fn) {
 }
 
 int16_t number_seek(uint16_t engine, double value, SeekKind kind) {
-    return on_area(engine, kFnFloatSeek, [&](Instance *in, Area *a) -> int16_t {
+    return on_current_area(engine, kFnFloatSeek, [&](Instance *in, Area *a) -> int16_t {
         Index *x = controlling(a);
         if (!x)
             return seek(in, a, nullptr, 0, kind);

@@ -141,32 +141,9 @@ int16_t change_record(uint16_t engine, int fn, Change &&change) {
     Area *a = need_active(engine, in, fn);
     if (!a)
         return in ? in->result : 64;
-    return guarded<int16_t>(engine, fn, 47, [&]() -> int16_t {
-        int16_t rc = change(in, a);
-        // A key the language could not compute was reported by the
-        // language already.
-        if (rc && in->result != rc)
-            report(engine, rc, fn);
-        return rc;
-    });
+    return run_reported(engine, in, a, fn, change);
 }
 
-template <typename Body>
-int16_t on_area(uint16_t engine, int fn, Body &&body) {
-    Instance *in = instance_of(engine);
-    Area *a = need_current_area(engine, in, fn);
-    if (!a)
-        return 64;
-    in->result = 0;
-    return guarded<int16_t>(engine, fn, 47, [&]() -> int16_t {
-        int16_t rc = body(in, a);
-        // A key the language could not compute was reported by the
-        // language already.
-        if (rc && in->result != rc)
-            report(engine, rc, fn);
-        return rc;
-    });
-}
 
 // The field numbered field, or null with the parameters of error 94 set.
 const Field *field_of(Area *a, int16_t field) {
@@ -247,7 +224,7 @@ TESS_API int16_t DBUPDATEFROMWRKDLL(uint16_t engine) {
 }
 
 TESS_API int16_t DBBLANKDLL(uint16_t engine) {
-    return on_area(engine, kFnBlank, [](Instance *in, Area *a) -> int16_t {
+    return on_current_area(engine, kFnBlank, [](Instance *in, Area *a) -> int16_t {
         blank_buffers(a);
         update_relations(in, a);
         return 0;
@@ -255,22 +232,22 @@ TESS_API int16_t DBBLANKDLL(uint16_t engine) {
 }
 
 TESS_API int16_t DBWRKBLANKDLL(uint16_t engine) {
-    return on_area(engine, kFnWrkBlank, [](Instance *, Area *a) -> int16_t {
+    return on_current_area(engine, kFnWrkBlank, [](Instance *, Area *a) -> int16_t {
         blank_work(a);
         return 0;
     });
 }
 
 TESS_API int16_t DBAPPENDDLL(uint16_t engine) {
-    return on_area(engine, kFnAppend, [](Instance *in, Area *a) { return append(in, a, AppendSource::Blank); });
+    return on_current_area(engine, kFnAppend, [](Instance *in, Area *a) { return append(in, a, AppendSource::Blank); });
 }
 
 TESS_API int16_t DBINSERTDLL(uint16_t engine) {
-    return on_area(engine, kFnInsert, [](Instance *in, Area *a) { return append(in, a, AppendSource::Work); });
+    return on_current_area(engine, kFnInsert, [](Instance *in, Area *a) { return append(in, a, AppendSource::Work); });
 }
 
 TESS_API int16_t DBINSERTRECORDDLL(uint16_t engine) {
-    return on_area(engine, kFnInsertRecord, [](Instance *in, Area *a) { return append(in, a, AppendSource::Record); });
+    return on_current_area(engine, kFnInsertRecord, [](Instance *in, Area *a) { return append(in, a, AppendSource::Record); });
 }
 
 TESS_API int16_t DBDELETEDLL(uint16_t engine, int32_t count) {

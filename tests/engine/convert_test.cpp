@@ -13,7 +13,7 @@
 #include "engine/convert.h"
 #include "platform/platform.h"
 #include "support/fixtures.h"
-#include "support/intl_profile.h"
+#include "support/scoped_profile.h"
 #include "tessdb.h"
 
 namespace {

@@ -12,6 +12,7 @@
 #include "platform/platform.h"
 #include "support/fixtures.h"
 #include "support/ntx_check.h"
+#include "support/scoped_profile.h"
 #include "support/table_builder.h"
 #include "tessdb.h"
 
@@ -19,35 +20,11 @@ using namespace tess::test;
 
 namespace {
 
-// Points the profile at a file whose [Tessary] section sets the sort's
-// block size, for the life of the object.
-class BlockSize {
+// A profile whose [Tessary] section sets the sort's block size.
+class BlockSize : public ScopedProfile {
 public:
-    explicit BlockSize(int bytes, const std::string &more = "") {
-        const char *old = std::getenv("TESSARY_PROFILE");
-        had_old_ = old != nullptr;
-        if (old)
-            old_ = old;
-        write_file(dir_.file("win.ini"), "[Tessary]\nSortBlockSize=" + std::to_string(bytes) + "\n" + more);
-        setenv("TESSARY_PROFILE", dir_.file("win.ini").c_str(), 1);
-        tess::platform::profile_reload();
-        tess::engine::intl_reload();
-    }
-    ~BlockSize() {
-        if (had_old_)
-            setenv("TESSARY_PROFILE", old_.c_str(), 1);
-        else
-            unsetenv("TESSARY_PROFILE");
-        tess::platform::profile_reload();
-        tess::engine::intl_reload();
-    }
-    BlockSize(const BlockSize &) = delete;
-    BlockSize &operator=(const BlockSize &) = delete;
-
-private:
-    TempDir dir_;
-    std::string old_;
-    bool had_old_ = false;
+    explicit BlockSize(int bytes, const std::string &more = "")
+        : ScopedProfile("[Tessary]\nSortBlockSize=" + std::to_string(bytes) + "\n" + more) {}
 };
 
 // The progress window's messages, as the build showed them.

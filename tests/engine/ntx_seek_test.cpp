@@ -5,7 +5,7 @@
 #include "engine/ntx.h"
 #include "engine/ntx_fixture.h"
 #include "engine/table.h"
-#include "support/intl_profile.h"
+#include "support/scoped_profile.h"
 
 using namespace tess::test;
 
