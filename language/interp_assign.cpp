@@ -55,6 +55,18 @@ void write_field(TessParserEnv *env, int16_t area, int16_t field, const std::str
     DBUPDATEBUFFERDLL(env->engine);
 }
 
+// A memo text goes to the memo file and its block number into the field.
+// A record image given to the execution has no memo file of its own to
+// receive a text: refused rather than written for a record that may never
+// be stored.
+void write_memo(TessParserEnv *env, int16_t area, int16_t field, const TessValueItem &text) {
+    if (env->user_buffer && area == env->user_area)
+        raise(507);
+    engine::Instance *in = engine::instance_of(env->engine);
+    SelectedArea selected(in, area);
+    DBSETMEMFIELDDLL(env->engine, field, text.data, text.data ? text.length : 0);
+}
+
 // The bytes a field of type ft and length n gets for value v.
 std::string field_image(TessParserEnv *env, const engine::Field &f, const TessValueItem &v) {
     std::string bytes(f.length, ' ');
@@ -84,11 +96,12 @@ void store_field(TessParserEnv *env, TessValueItem &target, const TessValueItem 
     const engine::Field &f = a->fields[static_cast<size_t>(target.index)];
     char ft = f.type, vt = value.type;
     bool fits = ft == vt || (is_text_type(ft) && is_text_type(vt)) || (is_number_type(ft) && is_number_type(vt));
-    // Writing a memo text means allocating blocks in the memo file, which
-    // the engine does not offer yet: refused rather than lost.
-    if (!fits || ft == 'M' || vt == 'V')
+    if (!fits || vt == 'V')
         raise(507);
-    write_field(env, target.origin, target.index, field_image(env, f, value));
+    if (ft == 'M')
+        write_memo(env, target.origin, target.index, value);
+    else
+        write_field(env, target.origin, target.index, field_image(env, f, value));
     refresh_field(env, target);
 }
 

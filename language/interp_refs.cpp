@@ -7,6 +7,7 @@
 // field points into the area's record buffer, or into the caller's record
 // buffer for the area of an execution given one.
 
+#include <algorithm>
 #include <cstring>
 
 #include "engine/charset.h"
@@ -34,11 +35,11 @@ int find_field(const engine::Area *a, const char *name) {
     return -1;
 }
 
-long memo_length(TessParserEnv *env, engine::Area *a, const engine::Field &f) {
-    if (a->memo_fd < 0 || engine::memo_block(a, f) == 0)
+// A value holds at most 32767 bytes, and so much of a memo is read.
+long memo_length(engine::Area *a, const engine::Field &f) {
+    if (a->memo_fd < 0)
         return 0;
-    std::vector<char> text(32768);
-    return engine::read_memo_text(engine::instance_of(env->engine), a, f, text.data(), text.size());
+    return std::min(engine::memo_text_length(a, engine::memo_block(a, f)), 32767L);
 }
 
 // The area of a field reference, or the error an engine call would give.
@@ -86,7 +87,7 @@ TessValueItem field_item(TessParserEnv *env, int16_t area, int16_t field) {
     if (f.type == 'L' && item.data[0] != 'T')
         item.data = kFalseByte;
     if (f.type == 'M')
-        item.length = static_cast<int16_t>(memo_length(env, a, f));
+        item.length = static_cast<int16_t>(memo_length(a, f));
     return item;
 }
 
@@ -120,7 +121,8 @@ void refresh_field(TessParserEnv *env, TessValueItem &item) {
     // item was pushed: its bytes are looked up again rather than trusted.
     engine::Area *a = need_area(env, item.origin);
     const engine::Field &f = need_field(a, item.index);
-    if (f.type == item.type && (f.type == 'M' || f.length == static_cast<uint16_t>(item.length))) {
+    // A memo's length is the text's, which a store may have changed.
+    if (f.type == item.type && f.type != 'M' && f.length == static_cast<uint16_t>(item.length)) {
         item.data = field_bytes(env, a, item.origin, item.index);
         if (f.type == 'L' && item.data[0] != 'T')
             item.data = kFalseByte;

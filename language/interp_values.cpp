@@ -2,6 +2,7 @@
 // memo texts, and copies of values for variables, elements and owned
 // temporaries.
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <vector>
@@ -59,9 +60,11 @@ void load_memo(TessParserEnv *env, TessValueItem &item) {
     long n = 0;
     std::vector<char> text;
     if (a && item.index >= 0 && static_cast<size_t>(item.index) < a->fields.size() && a->memo_fd >= 0) {
+        const engine::Field &f = a->fields[static_cast<size_t>(item.index)];
         // A value of the language is at most 32767 bytes long.
-        text.resize(32768);
-        n = engine::read_memo_text(in, a, a->fields[static_cast<size_t>(item.index)], text.data(), text.size());
+        long length = std::min(engine::memo_text_length(a, engine::memo_block(a, f)), 32767L);
+        text.resize(static_cast<size_t>(std::max(length, 0L)) + 1);
+        n = engine::read_memo_text(in, a, f, text.data(), text.size());
     }
     Temp t = new_temp(env, static_cast<size_t>(n));
     if (n)

@@ -15,14 +15,17 @@ namespace {
 // Other parts of the library register blocks of their own under the same
 // handle kind; a handle a host passes in is taken for a value block only
 // when it was made here.
+// Both sets live as long as the process: an environment freed by an
+// exit handler still finds its blocks after static objects are gone.
 std::unordered_set<uint16_t> &value_handles() {
-    static std::unordered_set<uint16_t> handles;
-    return handles;
+    static auto *handles = new std::unordered_set<uint16_t>;
+    return *handles;
 }
 
+// Blocks freed by their owner while value items still refer to them.
 std::unordered_set<uint16_t> &orphans() {
-    static std::unordered_set<uint16_t> handles;
-    return handles;
+    static auto *handles = new std::unordered_set<uint16_t>;
+    return *handles;
 }
 
 void destroy(uint16_t h, ValueBlock *b) {

@@ -254,11 +254,23 @@ TEST_F(Host, MemosAreReadWhenTheValueIsNeeded) {
     ASSERT_GE(i, 0);
     EXPECT_EQ(env->vars[static_cast<size_t>(i)].type, 'C');
     EXPECT_EQ(run("ARRAY(BODY)[1] + '.'").text, text + ".");
-    // Writing a memo text is not done here: refused, the field unchanged.
-    EXPECT_EQ(run("BODY := 'new'").code, 507);
-    EXPECT_EQ(run("MEMOLEN(BODY)").text, "19");
+    // A text stored into a memo field goes to the memo file; the value of
+    // the assignment is the memo as stored.
+    v = run("BODY := 'new ' + TITLE");
+    EXPECT_EQ(v.type, 'M');
+    EXPECT_EQ(v.text, "new one  ");
+    EXPECT_EQ(run("MEMOLEN(BODY)").text, "9");
+    EXPECT_EQ(run("BODY := 1").code, 507);
     ASSERT_EQ(DBGOTODLL(engine, 2), 0);
     EXPECT_EQ(run("MEMOLEN(BODY)").text, "0");
+    EXPECT_EQ(run("MEMOLEN(BODY := SPACE(600) + 'end')").text, "603");
+    // Both texts are in the memo file when the table is opened again.
+    ASSERT_EQ(DBCLOSEDLL(engine), 0);
+    ASSERT_EQ(DBUSEDLL(engine, dir.file("NOTES.DBF").c_str()), 0);
+    ASSERT_EQ(DBGOTODLL(engine, 1), 0);
+    EXPECT_EQ(run("BODY").text, "new one  ");
+    ASSERT_EQ(DBGOTODLL(engine, 2), 0);
+    EXPECT_EQ(run("RIGHT(ARRAY(BODY)[1], 4)").text, " end");
 }
 
 }  // namespace

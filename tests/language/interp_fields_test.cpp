@@ -7,8 +7,10 @@
 
 #include <cstring>
 
+#include "language/interpreter.h"
 #include "language/run_fixture.h"
 #include "support/fixtures.h"
+#include "support/scoped_profile.h"
 #include "support/table_builder.h"
 
 namespace tess::test {
@@ -209,6 +211,49 @@ TEST_F(Fields, ARecordImageGivenToTheExecutionIsReadAndWritten) {
     EXPECT_EQ(v.text, "IMAGE    5.00");
     EXPECT_EQ(std::string(buffer.data() + 1, 10), "IMAGE     ");
     EXPECT_EQ(stored(0), "SMITH     ") << "the table's own record is untouched";
+}
+
+TEST_F(Fields, NumericFieldsInTheLocalFormWhenTheEngineKeepsThem) {
+    // A decimal comma, and numbers converted on every read and write.
+    ScopedProfile intl("[intl]\nsDecimal=,\nsThousand=.\n");
+    ASSERT_EQ(DBCLOSEDLL(engine), 0);
+    DBSETDLL(engine, 3, 1);
+    open_customers();
+    EXPECT_EQ(run("AMOUNT").text, "  123,45");
+    EXPECT_EQ(run("AMOUNT * 2").text, "246.9");
+    EXPECT_EQ(run("AMOUNT := 1234.5").text, "1.234,50");
+    EXPECT_EQ(run("AMOUNT > 1234").text, "T");
+    ASSERT_EQ(DBCLOSEDLL(engine), 0);
+    DBSETDLL(engine, 3, 0);
+    open_customers();
+    EXPECT_EQ(field_text(engine, 1), " 1234.50") << "stored with a point";
+    EXPECT_EQ(run("AMOUNT").text, " 1234.50");
+    EXPECT_EQ(run("AMOUNT + 0.5").text, "1235");
+}
+
+TEST_F(Fields, KeysAreComputedWholeFromARecordImage) {
+    // The engine's own environment: index mode, no variables.
+    uint16_t keys = DBGETPARSERENVDLL(engine);
+    TessParserEnv *k = DBPARSERLOCKENV(keys);
+    Compiled c = compile_in(k, "UPPER(NAME) + DTOS(BORN)");
+    ASSERT_EQ(c.result, 0) << c.message;
+    std::string image = table_bytes(kFields, {{{"brown", "5", "20000101", "F", rate_bytes(0)}, false}});
+    size_t record_length = 1 + 10 + 8 + 8 + 1 + 8;
+    std::vector<char> record(image.end() - 1 - static_cast<long>(record_length), image.end() - 1);
+    std::string key;
+    ASSERT_EQ(lang::execute_whole(k, reinterpret_cast<const char *>(c.code.data()), record.data(), 0, key), 0);
+    EXPECT_EQ(key, "BROWN     20000101");
+    EXPECT_EQ(DBPARSERRESULTTYPE(k), 'C');
+    EXPECT_EQ(DBPARSERRESULTLENGTH(k), 18);
+    // A computed number comes as its 8 bytes.
+    c = compile_in(k, "AMOUNT * 2");
+    ASSERT_EQ(lang::execute_whole(k, reinterpret_cast<const char *>(c.code.data()), record.data(), 0, key), 0);
+    ASSERT_EQ(key.size(), 8u);
+    double d = 0;
+    std::memcpy(&d, key.data(), 8);
+    EXPECT_EQ(d, 10);
+    EXPECT_EQ(DBPARSERRESULTDECIMALS(k), 2);
+    DBPARSERUNLOCKENV(keys);
 }
 
 }  // namespace

@@ -104,6 +104,7 @@ const Case kCases[] = {
     // Variables take the type of what is stored; arrays index from 1.
     {"{X := 5; X := 'A'; X}", 'C', "A", 1, 0},
     {"{X := 5; X := X + 1}", 'R', "6", 8, 0},
+    {"{X := 5; --X; X * 2}", 'R', "8", 8, 0},
     {"M->D", 'D', "20240131", 8, 0},
     {"ARRAY(1, 2, 3)[2]", 'R', "2", 8, 0},
     {"ARRAY('abc', 'def')[2]", 'C', "def", 3, 0},
