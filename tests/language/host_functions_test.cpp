@@ -134,13 +134,7 @@ protected:
 class HostCalls : public Host, public ::testing::WithParamInterface<Case> {};
 
 TEST_P(HostCalls, GiveTheirValue) {
-    const Case &c = GetParam();
-    Value v = run(c.text);
-    ASSERT_EQ(v.code, 0) << v.message;
-    EXPECT_EQ(v.type, c.type);
-    EXPECT_EQ(v.text, c.expected);
-    EXPECT_EQ(v.length, c.length);
-    EXPECT_EQ(v.decimals, c.decimals);
+    expect_case(run(GetParam().text), GetParam());
 }
 
 const Case kHostCases[] = {

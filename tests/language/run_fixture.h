@@ -108,6 +108,15 @@ struct Case {
 
 inline void PrintTo(const Case &c, std::ostream *os) { *os << c.text; }
 
+// A value against its case: no error, then type, text, length, decimals.
+inline void expect_case(const Value &v, const Case &c) {
+    ASSERT_EQ(v.code, 0) << v.message;
+    EXPECT_EQ(v.type, c.type);
+    EXPECT_EQ(v.text, c.expected);
+    EXPECT_EQ(v.length, c.length);
+    EXPECT_EQ(v.decimals, c.decimals);
+}
+
 // An expression expected to fail with code.
 struct Failure {
     const char *text;
