@@ -1391,6 +1391,17 @@ TEST_F(EnvironmentFileTest, SaveLoadSaveThroughFilesGivesAnIdenticalFile) {
     EXPECT_TRUE(rec.shown.empty());
 }
 
+// The run command starts the program on the bundled sample environment.
+TEST_F(EnvironmentFileTest, TheSampleEnvironmentLoads) {
+    const std::string sample = std::string(TESS_SOURCE_DIR) + "/samples/SAMPLE.TPR";
+    Environment env;
+    ASSERT_EQ(load_environment(env, state, host, sample), 1);
+    ASSERT_EQ(env.databases.size(), 2u);
+    EXPECT_EQ(env.databases[0].table.str(), "CUSTOMER.DBF");
+    EXPECT_EQ(env.databases[1].alias.str(), "ORDERS");
+    EXPECT_TRUE(rec.shown.empty());
+}
+
 TEST_F(EnvironmentFileTest, AnExistingFileIsReplacedOnlyWhenTheUserAgrees) {
     const std::string target = dir.file("env.tpr");
     write_bytes(target, Bytes{1, 2, 3});
