@@ -67,8 +67,8 @@ struct OpenFile {
     uint16_t open_mode = 0;  // the mode it was first opened with
 };
 
-// An open table.  Fields in the order of the design's work-area block
-// where the order matters to nobody but the reader.
+// An open table: the block of a work area, its fields in the order of the
+// 16-bit engine's block so that the two are easy to compare.
 struct Area {
     uint16_t instance = 0;         // engine handle
     int16_t number = 0;            // the area's own number

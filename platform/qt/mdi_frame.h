@@ -1,7 +1,7 @@
 // The frame window of the program: a QMainWindow whose client area holds
 // the MDI client and, along the bottom, the status line.  It owns the menu
 // bar and the accelerators built from the resource scripts and hands
-// every message that the design gives meaning to back to the shell
+// every message that the program gives meaning to back to the shell
 // through a table of handlers.
 #pragma once
 

@@ -1,5 +1,5 @@
 // The frame's menu and accelerators as the program builds them from its
-// resources, checked against the command tables of the design.
+// resources, checked against the program's command tables.
 #include <QAction>
 #include <QMenu>
 #include <QMenuBar>

@@ -1,5 +1,5 @@
 // Message boxes and the progress window as the library's UI services in
-// Qt: the design's button sets and icons, and the answers they give.
+// Qt: the program's button sets and icons, and the answers they give.
 #include <QApplication>
 #include <QMessageBox>
 #include <QPushButton>
