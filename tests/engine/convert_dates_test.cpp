@@ -263,9 +263,16 @@ TEST(ConvertTimes, LocalFormRoundTripsInBothClockForms) {
 
 TEST(ConvertTimes, CurrentTimeIsNow) {
     char out[8];
-    std::time_t before = std::time(nullptr);
+    // The same clock as the engine's: time() reads a coarser one, which may
+    // still show the second before.
+    auto now = [] {
+        std::timespec ts {};
+        std::timespec_get(&ts, TIME_UTC);
+        return ts.tv_sec;
+    };
+    std::time_t before = now();
     CURRENTTIME(out);
-    std::time_t after = std::time(nullptr);
+    std::time_t after = now();
     for (char c : out)
         EXPECT_TRUE(c >= '0' && c <= '9') << std::string(out, 8);
     const int seconds = STRTOINT(out, 2) * 3600 + STRTOINT(out + 2, 2) * 60 + STRTOINT(out + 4, 2);
