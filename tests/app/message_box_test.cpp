@@ -61,11 +61,18 @@ TEST(MessageBox, RealBoxReturnsTheButtonClicked)
 {
     // Without a responder the box is shown; a click on its second button
     // (No) is the answer.
-    QTimer::singleShot(0, [] {
+    // Looked for until it shows, so that a slow start cannot leave it open.
+    QTimer clicker;
+    clicker.setInterval(10);
+    QObject::connect(&clicker, &QTimer::timeout, [&] {
         for (QWidget *w : QApplication::topLevelWidgets())
-            if (auto *box = qobject_cast<QMessageBox *>(w); box && box->isVisible())
+            if (auto *box = qobject_cast<QMessageBox *>(w); box && box->isVisible()) {
+                clicker.stop();
                 box->button(QMessageBox::No)->click();
+                return;
+            }
     });
+    clicker.start();
     EXPECT_EQ(message_box(nullptr, QStringLiteral("Continue?"), QStringLiteral("Tessary"),
                           TESS_MB_YESNO | TESS_MB_ICONQUESTION),
               TESS_IDNO);
