@@ -12,6 +12,7 @@
 
 #include "engine/convert.h"
 #include "engine/ntx.h"
+#include "engine/parser_scope.h"
 #include "language/interpreter.h"
 #include "language/parser_env.h"
 
@@ -21,43 +22,6 @@ namespace {
 int16_t language_evaluator(Instance *in, Area *a, Index *x, const char *image, bool terminated, KeyValue *out);
 
 KeyEvaluator g_evaluator = language_evaluator;
-
-// Makes a the current area for the life of the object: keys read the
-// fields of their own table, whichever area the caller has selected.  An
-// error report answered No unwinds through here, so the old area comes
-// back in the destructor.
-struct SelectedArea {
-    Instance *in;
-    int16_t saved;
-    SelectedArea(Instance *instance, const Area *a) : in(instance), saved(instance->current_area) {
-        in->current_area = a->number;
-    }
-    ~SelectedArea() { in->current_area = saved; }
-    SelectedArea(const SelectedArea &) = delete;
-    SelectedArea &operator=(const SelectedArea &) = delete;
-};
-
-// The instance's parser environment locked, in index mode, for the life
-// of the object.
-struct LockedEnv {
-    uint16_t handle;
-    TessParserEnv *env;
-    int16_t saved_mode = 0;
-    explicit LockedEnv(uint16_t h) : handle(h), env(DBPARSERLOCKENV(h)) {
-        if (env) {
-            saved_mode = env->index_mode;
-            env->index_mode = 1;
-        }
-    }
-    ~LockedEnv() {
-        if (!env)
-            return;
-        env->index_mode = saved_mode;
-        DBPARSERUNLOCKENV(handle);
-    }
-    LockedEnv(const LockedEnv &) = delete;
-    LockedEnv &operator=(const LockedEnv &) = delete;
-};
 
 // The compiled key run by the language on the record image, which the
 // interpreter reads the current area's fields from.

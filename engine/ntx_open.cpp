@@ -7,6 +7,7 @@
 #include "engine/files.h"
 #include "engine/navigation.h"
 #include "engine/ntx.h"
+#include "engine/relations.h"
 #include "engine/table.h"
 #include "platform/platform.h"
 
@@ -102,6 +103,7 @@ int16_t close_index(Instance *in, Index *x) {
 }
 
 int16_t detach_indexes(Instance *in, Area *a) {
+    release_from_parent(in, a);
     int16_t rc = flush(in, a);
     for (auto &x : a->indexes) {
         int16_t cc = x ? close_index(in, x.get()) : 0;

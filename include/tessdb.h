@@ -280,6 +280,30 @@ TESS_API int16_t DBINDEXDLL(uint16_t engine, const char *name, const char *expre
 TESS_API int16_t DBREINDEXDLL(uint16_t engine);
 
 /* ---------------------------------------------------------------------
+ * Ranges and relations
+ * ------------------------------------------------------------------- */
+/* @ranges-relations */
+/* Limits the controlling order to keys whose first length bytes lie
+ * between low and high (null: lowest and highest keys); length 0 removes
+ * the range.  The current record does not move. */
+TESS_API int16_t DBSETRANGEDLL(uint16_t engine, const char *low, const char *high, int16_t length);
+/* The range from the controlling order's key of the work buffer, as both
+ * bounds (trailing blanks cut when range trimming is set). */
+TESS_API int16_t DBWRKSETRANGEDLL(uint16_t engine);
+/* The bounds into low and high (key size + 1 each), NUL-terminated; the
+ * range length, 0 when none. */
+TESS_API int16_t DBGETRANGEDLL(uint16_t engine, char *low, char *high);
+/* Makes the current area drive area child through expression (null or
+ * empty: removes that relation).  The child follows by record number when
+ * it has no controlling order now, otherwise by key. */
+TESS_API int16_t DBRELATIONDLL(uint16_t engine, const char *expression, int16_t child);
+/* Evaluates again the relations the current area drives. */
+TESS_API int16_t DBUPDATERELATIONDLL(uint16_t engine);
+/* Removes every relation the current area drives; children keep their
+ * ranges. */
+TESS_API int16_t DBCLEARRELATIONDLL(uint16_t engine);
+
+/* ---------------------------------------------------------------------
  * Value conversions and string utilities
  * ------------------------------------------------------------------- */
 /* @conversions */

@@ -1,0 +1,288 @@
+// Relations: a child that follows its parent by record number or by key,
+// and making, replacing and removing relations.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "ntx_fixture.h"
+
+using namespace tess::test;
+
+namespace {
+
+struct Relations : LanguageNtxTest {
+    // Area 0 the parent, area 1 the child (ADAMS 1, BAKER 2, BROWN 3,
+    // BAKER 4).
+    void SetUp() override {
+        write_rows(dir.file("P.DBF"), {{"REC", 'N', 3}, {"CNAME", 'C', 8}},
+                   {{"2", "BAKER"}, {"9", "BROWN"}, {"1", "NOBODY"}, {"0", "ADAMS"}});
+        write_rows(dir.file("P2.DBF"), {{"REC", 'N', 3}, {"CNAME", 'C', 8}}, {{"3", "BROWN"}});
+        write_rows(dir.file("C.DBF"), {{"NAME", 'C', 8}, {"CITY", 'C', 6}},
+                   {{"ADAMS", "ROME"}, {"BAKER", "OSLO"}, {"BROWN", "BERN"}, {"BAKER", "LIMA"}});
+        DBSELECTDLL(h, 1);
+        ASSERT_EQ(DBUSEDLL(h, dir.file("C.DBF").c_str()), 0);
+        DBSELECTDLL(h, 0);
+        ASSERT_EQ(DBUSEDLL(h, dir.file("P.DBF").c_str()), 0);
+    }
+    void index_child() {
+        DBSELECTDLL(h, 1);
+        ASSERT_EQ(DBINDEXDLL(h, dir.file("CNAME.ntx").c_str(), "NAME"), 0);
+        DBSELECTDLL(h, 0);
+    }
+    // Where the child stands, seen from area 1; area 0 is selected again.
+    struct Child {
+        int32_t record;
+        bool eof, bof;
+        std::string city;
+    };
+    Child child() {
+        DBSELECTDLL(h, 1);
+        Child c{DBRECNODLL(h), DBEOFDLL(h) != 0, DBBOFDLL(h) != 0, field_text(h, 1)};
+        DBSELECTDLL(h, 0);
+        return c;
+    }
+    int16_t child_range(std::string *low) {
+        char lo[16], hi[16];
+        DBSELECTDLL(h, 1);
+        int16_t n = DBGETRANGEDLL(h, lo, hi);
+        DBSELECTDLL(h, 0);
+        *low = lo;
+        return n;
+    }
+};
+
+TEST_F(Relations, ChildFollowsByRecordNumber) {
+    for (const char *expression : {"REC", "REC+0", "STR(REC,3)"}) {
+        ASSERT_EQ(DBGOTODLL(h, 1), 0);
+        ASSERT_EQ(DBRELATIONDLL(h, expression, 1), 0) << expression;
+        // Made, the relation is evaluated at once.
+        Child c = child();
+        EXPECT_EQ(c.record, 2) << expression;
+        EXPECT_EQ(c.city, "OSLO  ") << expression;
+
+        // 9 and 0 lie outside the child: both ends at once, fields blank.
+        for (int32_t parent : {2, 4}) {
+            ASSERT_EQ(DBGOTODLL(h, parent), 0);
+            c = child();
+            EXPECT_TRUE(c.eof && c.bof) << expression << " " << parent;
+            EXPECT_EQ(c.city, "      ") << expression << " " << parent;
+        }
+        ASSERT_EQ(DBGOTODLL(h, 3), 0);
+        c = child();
+        EXPECT_EQ(c.record, 1) << expression;
+        EXPECT_FALSE(c.eof || c.bof) << expression;
+        EXPECT_EQ(c.city, "ROME  ") << expression;
+    }
+    // Skips move the child as well.
+    ASSERT_EQ(DBTOPDLL(h), 0);
+    ASSERT_EQ(DBSKIPDLL(h, 2), 0);
+    EXPECT_EQ(child().record, 1);
+}
+
+TEST_F(Relations, ChildFollowsByKeyWithinItsRange) {
+    index_child();
+    ASSERT_EQ(DBGOTODLL(h, 1), 0);
+    ASSERT_EQ(DBRELATIONDLL(h, "CNAME", 1), 0);
+    EXPECT_EQ(child().record, 2);
+    std::string low;
+    EXPECT_EQ(child_range(&low), 8);
+    EXPECT_EQ(low, "BAKER   ");
+    // The child walks only the parent's matches.
+    DBSELECTDLL(h, 1);
+    ASSERT_EQ(DBSKIPDLL(h, 1), 0);
+    EXPECT_EQ(DBRECNODLL(h), 4);
+    ASSERT_EQ(DBSKIPDLL(h, 1), 0);
+    EXPECT_TRUE(DBEOFDLL(h));
+    DBSELECTDLL(h, 0);
+
+    ASSERT_EQ(DBSKIPDLL(h, 1), 0);  // BROWN
+    EXPECT_EQ(child().record, 3);
+    ASSERT_EQ(DBSKIPDLL(h, 1), 0);  // NOBODY: nothing matches, and that is no error
+    Child c = child();
+    EXPECT_TRUE(c.eof);
+    EXPECT_EQ(c.city, "      ");
+    // A changed parent record moves the child too.
+    ASSERT_EQ(DBREPLACEDLL(h, 1, "ADAMS"), 0);
+    EXPECT_EQ(child().record, 1);
+    // A child moved away comes back on request.
+    DBSELECTDLL(h, 1);
+    ASSERT_EQ(DBSETRANGEDLL(h, nullptr, nullptr, 0), 0);
+    ASSERT_EQ(DBBOTTOMDLL(h), 0);
+    DBSELECTDLL(h, 0);
+    ASSERT_EQ(DBUPDATERELATIONDLL(h), 0);
+    EXPECT_EQ(child().record, 1);
+}
+
+TEST_F(Relations, RelationToItselfOrToAnEmptyAreaChangesNothing) {
+    ASSERT_EQ(DBGOTODLL(h, 1), 0);
+    ASSERT_EQ(DBRELATIONDLL(h, "REC", 1), 0);
+    EXPECT_EQ(DBRELATIONDLL(h, "REC", 0), 530);
+    EXPECT_EQ(DBGETRESULTDLL(h), 530);
+    EXPECT_EQ(DBRELATIONDLL(h, "REC", 5), 64);
+    EXPECT_EQ(DBGETRESULTDLL(h), 64);
+    // The relation made before still drives the child, the parent stays
+    // selected and where it was.
+    EXPECT_EQ(DBRECNODLL(h), 1);
+    ASSERT_EQ(DBGOTODLL(h, 3), 0);
+    EXPECT_EQ(child().record, 1);
+    // From an empty area there is no parent.
+    DBSELECTDLL(h, 6);
+    EXPECT_EQ(DBRELATIONDLL(h, "REC", 1), 64);
+    EXPECT_EQ(DBUPDATERELATIONDLL(h), 64);
+    EXPECT_EQ(DBCLEARRELATIONDLL(h), 64);
+}
+
+TEST_F(Relations, ExpressionThatDoesNotCompileMakesNoRelation) {
+    ASSERT_EQ(DBGOTODLL(h, 1), 0);
+    EXPECT_NE(DBRELATIONDLL(h, "REC +", 1), 0);
+    EXPECT_EQ(child().record, 1);  // where the child was opened
+    ASSERT_EQ(DBGOTODLL(h, 3), 0);
+    ASSERT_EQ(DBGOTODLL(h, 1), 0);
+    EXPECT_EQ(child().record, 1);
+}
+
+TEST_F(Relations, SecondParentTakesTheChildOver) {
+    index_child();
+    ASSERT_EQ(DBRELATIONDLL(h, "CNAME", 1), 0);
+    DBSELECTDLL(h, 2);
+    ASSERT_EQ(DBUSEDLL(h, dir.file("P2.DBF").c_str()), 0);
+    ASSERT_EQ(DBRELATIONDLL(h, "CNAME", 1), 0);
+    EXPECT_EQ(DBGETRESULTDLL(h), 0);
+    DBSELECTDLL(h, 0);
+    EXPECT_EQ(child().record, 3);  // BROWN, from the second parent
+    // The first parent no longer moves the child.
+    ASSERT_EQ(DBGOTODLL(h, 4), 0);
+    EXPECT_EQ(child().record, 3);
+    EXPECT_EQ(DBUPDATERELATIONDLL(h), 0);
+    EXPECT_EQ(child().record, 3);
+}
+
+TEST_F(Relations, ClearingAndRemoving) {
+    index_child();
+    ASSERT_EQ(DBGOTODLL(h, 1), 0);
+    ASSERT_EQ(DBRELATIONDLL(h, "CNAME", 1), 0);
+    ASSERT_EQ(DBCLEARRELATIONDLL(h), 0);
+    // The child keeps the range of the last evaluation, and stays put.
+    std::string low;
+    EXPECT_EQ(child_range(&low), 8);
+    EXPECT_EQ(low, "BAKER   ");
+    ASSERT_EQ(DBGOTODLL(h, 3), 0);
+    EXPECT_EQ(child().record, 2);
+
+    // Removed with a null expression, the relation takes its range along.
+    ASSERT_EQ(DBRELATIONDLL(h, "CNAME", 1), 0);
+    EXPECT_TRUE(child().eof);  // NOBODY
+    EXPECT_EQ(child_range(&low), 8);
+    EXPECT_EQ(low, "NOBODY  ");
+    ASSERT_EQ(DBRELATIONDLL(h, "", 1), 0);
+    EXPECT_EQ(child_range(&low), 0);
+    ASSERT_EQ(DBGOTODLL(h, 2), 0);
+    EXPECT_TRUE(child().eof);  // left where the last evaluation put it
+}
+
+TEST_F(Relations, ClosingEitherSideEndsTheRelation) {
+    ASSERT_EQ(DBRELATIONDLL(h, "REC", 1), 0);
+    DBSELECTDLL(h, 1);
+    ASSERT_EQ(DBUSEDLL(h, nullptr), 0);
+    DBSELECTDLL(h, 0);
+    ASSERT_EQ(DBGOTODLL(h, 1), 0);
+    EXPECT_EQ(DBUPDATERELATIONDLL(h), 0);
+    // A table opened later in the child's area is not driven.
+    DBSELECTDLL(h, 1);
+    ASSERT_EQ(DBUSEDLL(h, dir.file("C.DBF").c_str()), 0);
+    DBSELECTDLL(h, 0);
+    ASSERT_EQ(DBGOTODLL(h, 3), 0);
+    EXPECT_EQ(child().record, 1);
+    ASSERT_EQ(DBGOTODLL(h, 1), 0);
+    EXPECT_EQ(child().record, 1);
+
+    ASSERT_EQ(DBRELATIONDLL(h, "REC", 1), 0);
+    EXPECT_EQ(child().record, 2);
+    ASSERT_EQ(DBUSEDLL(h, nullptr), 0);
+    DBSELECTDLL(h, 1);
+    ASSERT_EQ(DBGOTODLL(h, 3), 0);
+    EXPECT_EQ(DBRECNODLL(h), 3);
+}
+
+}  // namespace
+
+namespace {
+
+// Numeric keys: a numeric field and a computed number each meet an index
+// of their own kind.
+struct NumericRelations : LanguageNtxTest {
+    void SetUp() override {
+        write_rows(dir.file("P.DBF"), {{"REC", 'N', 3}}, {{"7"}, {"-2"}, {"5"}});
+        write_rows(dir.file("N.DBF"), {{"ID", 'N', 3}, {"BACK", 'N', 3}},
+                   {{"5", "2"}, {"-2", "3"}, {"7", "1"}, {"5", "1"}});
+        DBSELECTDLL(h, 1);
+        ASSERT_EQ(DBUSEDLL(h, dir.file("N.DBF").c_str()), 0);
+        DBSELECTDLL(h, 0);
+        ASSERT_EQ(DBUSEDLL(h, dir.file("P.DBF").c_str()), 0);
+    }
+    std::vector<int32_t> child_records() {
+        std::vector<int32_t> out;
+        DBSELECTDLL(h, 1);
+        for (; !DBEOFDLL(h); DBSKIPDLL(h, 1))
+            out.push_back(DBRECNODLL(h));
+        DBSELECTDLL(h, 0);
+        return out;
+    }
+};
+
+TEST_F(NumericRelations, NumericFieldAndComputedNumberKeys) {
+    struct Case {
+        const char *key, *relation;
+    };
+    for (const Case c : {Case{"ID", "REC"}, Case{"ID+0", "REC+0"}}) {
+        DBSELECTDLL(h, 1);
+        ASSERT_EQ(DBINDEXDLL(h, dir.file("ID.ntx").c_str(), c.key), 0) << c.key;
+        DBSELECTDLL(h, 0);
+        ASSERT_EQ(DBGOTODLL(h, 1), 0);
+        ASSERT_EQ(DBRELATIONDLL(h, c.relation, 1), 0) << c.relation;
+        EXPECT_EQ(child_records(), (std::vector<int32_t>{3})) << c.relation;
+        ASSERT_EQ(DBGOTODLL(h, 2), 0);
+        EXPECT_EQ(child_records(), (std::vector<int32_t>{2})) << c.relation;
+        ASSERT_EQ(DBGOTODLL(h, 3), 0);
+        EXPECT_EQ(child_records(), (std::vector<int32_t>{1, 4})) << c.relation;
+    }
+}
+
+TEST_F(NumericRelations, DetachingTheChildsIndexesEndsTheRelation) {
+    DBSELECTDLL(h, 1);
+    ASSERT_EQ(DBINDEXDLL(h, dir.file("ID.ntx").c_str(), "ID"), 0);
+    DBSELECTDLL(h, 0);
+    ASSERT_EQ(DBRELATIONDLL(h, "REC", 1), 0);
+    DBSELECTDLL(h, 1);
+    ASSERT_EQ(DBUSEINDEXDLL(h, nullptr), 0);
+    ASSERT_EQ(DBGOTODLL(h, 2), 0);
+    DBSELECTDLL(h, 0);
+    ASSERT_EQ(DBGOTODLL(h, 3), 0);
+    DBSELECTDLL(h, 1);
+    EXPECT_EQ(DBRECNODLL(h), 2);
+    EXPECT_FALSE(DBEOFDLL(h));
+}
+
+TEST_F(NumericRelations, AreasDrivingEachOtherDoNotRecurseWithoutEnd) {
+    ASSERT_EQ(DBRELATIONDLL(h, "REC", 1), 0);
+    DBSELECTDLL(h, 1);
+    ASSERT_EQ(DBRELATIONDLL(h, "BACK", 0), 0);
+    DBSELECTDLL(h, 0);
+    ASSERT_EQ(DBGOTODLL(h, 3), 0);  // REC 5: child 5 is past the end
+    DBSELECTDLL(h, 1);
+    EXPECT_TRUE(DBEOFDLL(h));
+    // The parent, in the middle of its own move, is not moved back.
+    DBSELECTDLL(h, 0);
+    EXPECT_EQ(DBRECNODLL(h), 3);
+    EXPECT_FALSE(DBEOFDLL(h));
+    EXPECT_EQ(field_text(h, 0), "  5");
+    // Nor is a child moved by its own child.
+    DBSELECTDLL(h, 1);
+    ASSERT_EQ(DBGOTODLL(h, 2), 0);  // BACK 3
+    EXPECT_EQ(DBRECNODLL(h), 2);
+    DBSELECTDLL(h, 0);
+    EXPECT_EQ(DBRECNODLL(h), 3);
+}
+
+}  // namespace
