@@ -1,4 +1,6 @@
 // Reading memo texts.
+#include <algorithm>
+#include <climits>
 #include <cstring>
 
 #include "engine/memo.h"
@@ -21,31 +23,44 @@ uint32_t memo_block(const Area *a, const Field &f) {
     return block;
 }
 
-long read_memo_text(Instance *, Area *a, const Field &f, char *out, size_t size) {
-    out[0] = '\0';
-    uint32_t block = memo_block(a, f);
-    if (block == 0 || size == 0)
-        return 0;
-    if (platform::file_seek(a->memo_fd, static_cast<int64_t>(block) * kMemoBlock, SEEK_SET) < 0)
+namespace {
+
+// Reads the text at block, at most max characters, into out, or only
+// measures it when out is null.  The text ends at its first 0x1A or at the
+// end of the file.
+size_t read_memo(Area *a, uint32_t block, size_t max, char *out) {
+    if (block == 0 || a->memo_fd < 0 ||
+        platform::file_seek(a->memo_fd, static_cast<int64_t>(block) * kMemoBlock, SEEK_SET) < 0)
         return 0;
     size_t delivered = 0;
     char chunk[kMemoBlock];
-    for (;;) {
+    while (delivered < max) {
         long got = platform::file_read(a->memo_fd, chunk, sizeof chunk);
         if (got <= 0)
             break;
         const char *end = static_cast<const char *>(std::memchr(chunk, 0x1A, static_cast<size_t>(got)));
-        size_t part = end ? static_cast<size_t>(end - chunk) : static_cast<size_t>(got);
-        size_t room = size - 1 - delivered;
-        if (part > room)
-            part = room;
-        std::memcpy(out + delivered, chunk, part);
+        size_t part = std::min(end ? static_cast<size_t>(end - chunk) : static_cast<size_t>(got), max - delivered);
+        if (out)
+            std::memcpy(out + delivered, chunk, part);
         delivered += part;
-        if (end || got < static_cast<long>(sizeof chunk) || delivered == size - 1)
+        if (end || got < static_cast<long>(sizeof chunk))
             break;
     }
-    out[delivered] = '\0';
-    return static_cast<long>(delivered);
+    return delivered;
+}
+
+}  // namespace
+
+long read_memo_text(Instance *, Area *a, const Field &f, char *out, size_t size) {
+    if (size == 0)
+        return 0;
+    size_t n = read_memo(a, memo_block(a, f), size - 1, out);
+    out[n] = '\0';
+    return static_cast<long>(n);
+}
+
+long memo_text_length(Area *a, uint32_t block) {
+    return static_cast<long>(read_memo(a, block, static_cast<size_t>(LONG_MAX), nullptr));
 }
 
 }  // namespace tess::engine

@@ -32,23 +32,6 @@ bool write_next_free(Area *a) {
 
 }  // namespace
 
-long memo_text_length(Area *a, uint32_t block) {
-    if (block == 0 || a->memo_fd < 0 ||
-        platform::file_seek(a->memo_fd, static_cast<int64_t>(block) * kMemoBlock, SEEK_SET) < 0)
-        return 0;
-    long length = 0;
-    char chunk[kMemoBlock];
-    for (;;) {
-        long got = platform::file_read(a->memo_fd, chunk, sizeof chunk);
-        if (got <= 0)
-            return length;
-        const void *end = std::memchr(chunk, 0x1A, static_cast<size_t>(got));
-        if (end)
-            return length + (static_cast<const char *>(end) - chunk);
-        length += got;
-    }
-}
-
 int16_t write_memo_text(Instance *in, Area *a, uint32_t target, const char *text, size_t length, uint32_t *written) {
     *written = 0;
     if (!text || length == 0)

@@ -107,30 +107,12 @@ int16_t search(Instance *in, Index *x, const unsigned char *k, int m, uint32_t r
     return 0;
 }
 
-int16_t walk_first(Instance *in, Index *x, uint32_t *record, unsigned char *key) {
-    *record = 0;
-    x->depth = 0;
-    uint32_t offset = header_root(x);
-    for (;;) {
-        PageRef page;
-        int16_t rc = fetch_page(in, x, offset, &page);
-        if (rc)
-            return rc;
-        if ((rc = push(x, offset, 0)) != 0)
-            return rc;
-        if (page.leaf()) {
-            if (page.count() == 0) {
-                x->depth = 0;
-                return 0;
-            }
-            take(x, page, 0, record, key);
-            return 0;
-        }
-        offset = page.child(0);
-    }
-}
+namespace {
 
-int16_t walk_last(Instance *in, Index *x, uint32_t *record, unsigned char *key) {
+// Descends along the leftmost (first) or rightmost (last) children to the
+// leaf at that edge and takes its first or last entry; the path is saved
+// for the walks.  An empty tree gives record 0 and an empty path.
+int16_t walk_edge(Instance *in, Index *x, bool first, uint32_t *record, unsigned char *key) {
     *record = 0;
     x->depth = 0;
     uint32_t offset = header_root(x);
@@ -141,20 +123,32 @@ int16_t walk_last(Instance *in, Index *x, uint32_t *record, unsigned char *key) 
             return rc;
         int n = page.count();
         if (!page.leaf()) {
-            if ((rc = push(x, offset, n)) != 0)
+            int position = first ? 0 : n;
+            if ((rc = push(x, offset, position)) != 0)
                 return rc;
-            offset = page.child(n);
+            offset = page.child(position);
             continue;
         }
         if (n == 0) {
             x->depth = 0;
             return 0;
         }
-        if ((rc = push(x, offset, n - 1)) != 0)
+        int position = first ? 0 : n - 1;
+        if ((rc = push(x, offset, position)) != 0)
             return rc;
-        take(x, page, n - 1, record, key);
+        take(x, page, position, record, key);
         return 0;
     }
+}
+
+}  // namespace
+
+int16_t walk_first(Instance *in, Index *x, uint32_t *record, unsigned char *key) {
+    return walk_edge(in, x, true, record, key);
+}
+
+int16_t walk_last(Instance *in, Index *x, uint32_t *record, unsigned char *key) {
+    return walk_edge(in, x, false, record, key);
 }
 
 namespace {
