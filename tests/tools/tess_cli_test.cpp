@@ -18,7 +18,8 @@ struct Outcome {
 
 Outcome tess(const std::string &args) {
     Outcome r;
-    FILE *p = popen((std::string(TESS_CLI) + " " + args + " 2>/dev/null").c_str(), "r");
+    // A command that never ends shows as status 124, not as a hung suite.
+    FILE *p = popen(("timeout 30 " + std::string(TESS_CLI) + " " + args + " 2>/dev/null").c_str(), "r");
     if (!p)
         return r;
     char buf[512];
@@ -44,6 +45,19 @@ TEST_F(TessCli, DumpsATable) {
     EXPECT_EQ(r.status, 0);
     EXPECT_NE(r.out.find("NAME C   6 \nAGE N   3   0 \n3 records\n"), std::string::npos) << r.out;
     EXPECT_NE(r.out.find("      2*Ann   | 41"), std::string::npos) << r.out;
+}
+
+// Every walk over records stops on an error: a header that counts more
+// records than the file holds, and an empty table name, end with status 1.
+TEST_F(TessCli, DumpEndsWithAnErrorOnAShortTableOrNoName) {
+    std::string bytes = read_file(table);
+    bytes[4] = 5;  // the header's record count: 5 of the 3 records there
+    std::string shorter = dir.file("SHORT.DBF");
+    write_file(shorter, bytes);
+    Outcome r = tess("dump " + shorter);
+    EXPECT_EQ(r.status, 1) << r.out;
+    EXPECT_NE(r.out.find("      3 Bob   | 25"), std::string::npos) << r.out;
+    EXPECT_EQ(tess("dump \"\"").status, 1);
 }
 
 TEST_F(TessCli, EvaluatesExpressionsAndScripts) {

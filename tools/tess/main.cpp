@@ -40,7 +40,12 @@ struct Session {
     Session(const Session &) = delete;
     Session &operator=(const Session &) = delete;
 
+    // An empty name would only close the area: a command needs a table.
     bool use(const char *table) {
+        if (!*table) {
+            std::fprintf(stderr, "tess: no table named\n");
+            return false;
+        }
         int16_t rc = DBUSEDLL(engine, table);
         if (rc)
             std::fprintf(stderr, "tess: cannot open %s (error %d)\n", table, rc);
@@ -60,7 +65,9 @@ int dump(const char *table) {
     }
     std::printf("%ld records\n", static_cast<long>(DBRECCOUNTDLL(s.engine)));
     std::vector<char> value(4096);
-    for (; !DBEOFDLL(s.engine); DBSKIPDLL(s.engine, 1)) {
+    // A move that fails (a damaged or short file) ends the walk with the
+    // error: end of file may never come.
+    while (!DBEOFDLL(s.engine)) {
         char *record = DBBUFFERADLL(s.engine);
         std::printf("%7ld%c", static_cast<long>(DBRECNODLL(s.engine)), record && record[0] == '*' ? '*' : ' ');
         for (int16_t i = 0; i < fields; ++i) {
@@ -68,6 +75,8 @@ int dump(const char *table) {
             std::printf("%s%s", i ? "|" : "", value.data());
         }
         std::printf("\n");
+        if (DBSKIPDLL(s.engine, 1))
+            return 1;
     }
     return 0;
 }
