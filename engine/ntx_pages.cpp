@@ -315,6 +315,9 @@ int16_t write_header_fields(Instance *in, Index *x) {
         msg().I = index_name_for_message(x);
         return 38;
     }
+    // These ten bytes are all that changes in a header after it was
+    // created; once they are in the file the image holds nothing to write.
+    x->header_changed = false;
     return 0;
 }
 
@@ -509,7 +512,11 @@ int16_t flush_index(Instance *in, Index *x) {
                     return rc;
             }
     }
-    if (x->header_changed)
+    // Where others write the file too, our header fields went to it with
+    // each change, under the index lock; the whole image written now,
+    // outside that lock, would put back a root, free list and counter
+    // that others have moved on from since.
+    if (x->header_changed && !others_write(in, x))
         return write_header(in, x);
     return 0;
 }
