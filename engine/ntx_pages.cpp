@@ -316,7 +316,10 @@ int16_t write_header_fields(Instance *in, Index *x) {
         return 38;
     }
     // These ten bytes are all that changes in a header after it was
-    // created; once they are in the file the image holds nothing to write.
+    // created; once they are in the file the image holds nothing more to
+    // write.  Left marked, the close would write the whole image back,
+    // outside the index lock, and put back a root, free list and counter
+    // that other programs have moved on from since.
     x->header_changed = false;
     return 0;
 }
@@ -512,11 +515,7 @@ int16_t flush_index(Instance *in, Index *x) {
                     return rc;
             }
     }
-    // Where others write the file too, our header fields went to it with
-    // each change, under the index lock; the whole image written now,
-    // outside that lock, would put back a root, free list and counter
-    // that others have moved on from since.
-    if (x->header_changed && !others_write(in, x))
+    if (x->header_changed)
         return write_header(in, x);
     return 0;
 }
