@@ -1,5 +1,6 @@
 // Opening a table into the current area and closing areas again.
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 
@@ -95,6 +96,16 @@ int16_t read_structure(Instance *in, Area *a) {
     // Every field must lie inside the record.
     if (a->fields.empty() || offset > record_length)
         return 60;
+    // A program killed in shared use leaves the count of its last close
+    // while its appends are in the file: the whole records there count,
+    // and the header learns it with its next write.  A count above what
+    // the file holds stays: that file is short, and reading past its end
+    // is error 36.
+    uint64_t whole = static_cast<uint64_t>(size - header_length) / record_length;
+    if (whole > count && whole <= UINT32_MAX) {
+        count = static_cast<uint32_t>(whole);
+        a->count_changed = true;
+    }
     a->record_count = count;
     a->header_length = header_length;
     a->record_length = record_length;

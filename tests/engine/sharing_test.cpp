@@ -284,4 +284,80 @@ TEST_F(SharedUse, RecordLocksAgainstAnotherProgram) {
     EXPECT_EQ(wait_child(child, 10), 0);
 }
 
+// A program killed in shared use never writes its record count; the next
+// program, opening without shared use, finds the records in the file.
+TEST_F(SharedUse, AProgramKilledAfterAppendingLeavesItsRecordsCounted) {
+    make_files({{"1", "r1"}, {"2", "r2"}});
+    Line done;
+    pid_t child = start_child([&] {
+        Engine engine(4, 1, 0);
+        uint16_t h = engine.h;
+        if (DBUSEDLL(h, table.c_str()) || DBUSEINDEXDLL(h, indexes().c_str()))
+            return 1;
+        for (int i = 3; i <= 5; ++i)
+            if (DBAPPENDDLL(h) || DBREPLACEDLL(h, 0, std::to_string(i).c_str()) ||
+                DBREPLACEDLL(h, 1, ("r" + std::to_string(i)).c_str()))
+                return 2;
+        done.send('d');
+        for (;;)
+            pause();
+    });
+    ASSERT_GT(child, 0);
+    ASSERT_EQ(done.receive(), 'd');
+    kill(child, SIGKILL);
+    EXPECT_EQ(wait_child(child, 10), -1);
+    ASSERT_EQ(header_count(table), 2u);
+
+    Engine engine;
+    uint16_t h = engine.h;
+    ASSERT_EQ(DBUSEDLL(h, table.c_str()), 0);
+    ASSERT_EQ(DBUSEINDEXDLL(h, indexes().c_str()), 0);
+    EXPECT_EQ(DBRECCOUNTDLL(h), 5);
+    DBSETORDERDLL(h, -1);
+    std::vector<std::string> walked;
+    ASSERT_EQ(DBTOPDLL(h), 0);
+    while (!DBEOFDLL(h) && walked.size() < 10) {
+        walked.push_back(field_text(h, 1));
+        ASSERT_EQ(DBSKIPDLL(h, 1), 0);
+    }
+    EXPECT_EQ(walked, (std::vector<std::string>{"r1        ", "r2        ", "r3        ", "r4        ", "r5        "}));
+    // The next append comes after them, overwriting none.
+    ASSERT_EQ(DBAPPENDDLL(h), 0);
+    EXPECT_EQ(DBRECNODLL(h), 6);
+    ASSERT_EQ(DBREPLACEDLL(h, 1, "r6"), 0);
+    ASSERT_EQ(DBCLOSEDLL(h), 0);
+    EXPECT_EQ(header_count(table), 6u);
+    std::vector<std::string> names = stored_names(table);
+    ASSERT_EQ(names.size(), 6u);
+    EXPECT_EQ(names[2], "r3        ");
+    EXPECT_EQ(names[5], "r6        ");
+    NtxCheck c = check_ntx(by_name);
+    EXPECT_EQ(c.error, "");
+    EXPECT_EQ(c.entries.size(), 6u);
+}
+
+// A header that counts more records than the file holds belongs to a
+// short, damaged file: reading past its end is error 36, and the loops
+// over records stop there.
+TEST_F(SharedUse, AHeaderCountingMoreRecordsThanTheFileStopsEveryLoop) {
+    std::string bytes = table_bytes(kFields, {{{"1", "r1"}}, {{"2", "r2"}}, {{"3", "r3"}}});
+    bytes[4] = 5;  // the header says five
+    write_file(table, bytes);
+    int status = run_child([&] {
+        // Bounded by the wait below should a loop never end.
+        Engine engine;
+        uint16_t h = engine.h;
+        if (DBUSEDLL(h, table.c_str()) || DBRECCOUNTDLL(h) != 5)
+            return 1;
+        if (DBGOTODLL(h, 3) || DBSKIPDLL(h, 1) != 36)
+            return 2;
+        if (DBGOTODLL(h, 1) || DBDELETEDLL(h, -1) != 36)
+            return 3;
+        if (DBBOTTOMDLL(h) != 36)
+            return 4;
+        return 0;
+    });
+    EXPECT_EQ(status, 0);
+}
+
 }  // namespace
