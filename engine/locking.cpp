@@ -73,6 +73,10 @@ int16_t lock_record(Instance *in, Area *a) {
     if (!in->shared || !on_a_record(a))
         return 0;
     int fd = use_file(in, &a->file);
+    // A table that another program took while the least-recently-used
+    // list had it closed: that is no record lock of theirs.
+    if (int16_t refused = fd < 0 ? file_failure(&a->file, 0) : 0)
+        return refused;
     if (fd < 0 || !platform::file_lock(fd, record_lock_offset(a->record_number), 1)) {
         // Locked by another program: the caller decides, no report; the
         // buffer stays as it was.

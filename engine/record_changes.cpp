@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "engine/files.h"
 #include "engine/locking.h"
 #include "engine/memo.h"
 #include "engine/navigation.h"
@@ -83,7 +84,7 @@ int16_t append(Instance *in, Area *a, AppendSource source) {
     if (in->shared) {
         if (!lock_table(in, a)) {
             msg().D = table_name_for_message(a);
-            return 37;
+            return file_failure(&a->file, 37);
         }
         recompute_count(in, a);
     }

@@ -199,7 +199,7 @@ int16_t read_record(Instance *in, Area *a, uint32_t n, bool explicit_goto) {
     if (n < 1 || !read_at(in, &a->file, a->header_length + static_cast<int64_t>(n - 1) * a->record_length,
                           a->record.data(), a->record_length)) {
         msg().D = table_name_for_message(a);
-        return 36;
+        return file_failure(&a->file, 36);
     }
     record_to_local(in, a);
     std::memcpy(a->saved.data(), a->record.data(), a->record_length);
@@ -219,7 +219,7 @@ int16_t write_record(Instance *in, Area *a) {
     record_to_local(in, a);
     if (!ok) {
         msg().D = table_name_for_message(a);
-        return 37;
+        return file_failure(&a->file, 37);
     }
     a->record_changed = false;
     return 0;
@@ -246,7 +246,7 @@ int16_t update_header(Instance *in, Area *a) {
                               static_cast<unsigned char>(a->record_count >> 24)};
     if (!write_at(in, &a->file, 4, count, sizeof count)) {
         msg().D = table_name_for_message(a);
-        return 37;
+        return file_failure(&a->file, 37);
     }
     a->count_changed = false;
     return 0;
