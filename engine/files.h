@@ -19,14 +19,32 @@ int share_open(Instance *in, const std::string &name, unsigned mode, OpenFile *o
 // Marks f as used now.
 void stamp(Instance *in, OpenFile *f);
 
-// Closes the least recently used table or index file of any area (never
-// a memo file, never a table holding record locks).  False when there is
-// none to close.
+// The share-mode bits of TESS_OF_ modes.
+constexpr unsigned kShareModeBits = 0x0070;
+
+// Whether the least-recently-used list must leave a file open: closing it
+// would give up what another program could then take over, the share mode
+// it was opened with (exclusive, deny-write, deny-read) or the locks it
+// holds (open_mode: TESS_OF_ bits; locks_held: record and table locks of
+// a table, the lock of an index operation in progress).
+bool keeps_descriptor(unsigned open_mode, unsigned locks_held);
+
+// Closes the least recently used table or index file of any area that
+// keeps_descriptor lets go (never a memo file).  False when there is none
+// to close.
 bool close_least_recently_used(Instance *in);
 
 // The descriptor of f, reopened first when the least-recently-used list
 // closed it; stamps f.  -1 when it cannot be reopened.
 int use_file(Instance *in, OpenFile *f);
+
+// Error 57, "opened by another program in exclusive mode".
+constexpr int16_t kErrOpenedExclusively = 57;
+
+// The error to give for a failed access to f: 57 (with %D = its name)
+// when the least-recently-used list had closed f and another program's
+// share mode refused to let it be opened again; code otherwise.
+int16_t file_failure(const OpenFile *f, int16_t code);
 
 // Closes f for good.
 void close_file(OpenFile *f);

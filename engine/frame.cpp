@@ -73,6 +73,7 @@ TESS_API int16_t DBINITDLL(int16_t areaCount, int16_t skipDeleted, int16_t local
         report_without_instance(kFnInit, 47);
         return 47;
     }
+    platform::raise_file_limit();
     Instance *in = owned.release();
     in->handle = h;
     in->area_count = std::max<int16_t>(areaCount, 0);

@@ -46,6 +46,7 @@ struct Index {
     bool numeric_field = false;          // the key refers to a numeric field (index building)
     bool exclusive_at_open = false;      // the instance's exclusive setting at open
     bool coshared = false;               // another descriptor of the instance has the file open
+    uint16_t locks = 0;                  // the index lock, held while an operation runs
     // The range on this index (0 = none): keys whose first range_length
     // bytes lie between the bounds.  Bounds hold key size bytes when set.
     uint16_t range_length = 0;

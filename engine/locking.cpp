@@ -61,6 +61,55 @@ bool lock_with_attempts(Instance *in, int fd, const std::string &name) {
     return false;
 }
 
+namespace {
+
+bool on_a_record(const Area *a) { return a->record_number >= 1 && a->record_number <= a->record_count; }
+
+}  // namespace
+
+int64_t record_lock_offset(uint32_t record) { return kLockBase + static_cast<int64_t>(record); }
+
+int16_t lock_record(Instance *in, Area *a) {
+    if (!in->shared || !on_a_record(a))
+        return 0;
+    int fd = use_file(in, &a->file);
+    // A table that another program took while the least-recently-used
+    // list had it closed: that is no record lock of theirs.
+    if (int16_t refused = fd < 0 ? file_failure(&a->file, 0) : 0)
+        return refused;
+    if (fd < 0 || !platform::file_lock(fd, record_lock_offset(a->record_number), 1)) {
+        // Locked by another program: the caller decides, no report; the
+        // buffer stays as it was.
+        msg().D = table_name_for_message(a);
+        in->result = 42;
+        return 42;
+    }
+    ++a->record_locks;
+    // A record appended in shared use is in the file, but its keys wait
+    // for its first write: write it now, or the reread below would drop
+    // them and the index would never hold the record.
+    int16_t rc = a->new_record ? flush(in, a) : 0;
+    if (!rc)
+        rc = read_record(in, a, a->record_number, true);
+    if (!rc) {
+        a->eof = a->bof = false;
+        rc = reposition_order(in, a);
+    }
+    return rc;
+}
+
+int16_t unlock_record(Instance *in, Area *a) {
+    if (!in->shared)
+        return 0;
+    int16_t rc = flush(in, a);
+    if (on_a_record(a)) {
+        int fd = use_file(in, &a->file);
+        if (fd >= 0 && platform::file_unlock(fd, record_lock_offset(a->record_number), 1) && a->record_locks > 0)
+            --a->record_locks;
+    }
+    return rc;
+}
+
 }  // namespace tess::engine
 
 using namespace tess::engine;
@@ -74,22 +123,8 @@ TESS_API int16_t DBLOCKDLL(uint16_t engine) {
     if (!a)
         return 64;
     in->result = 0;
-    if (!in->shared || a->record_number < 1 || a->record_number > a->record_count)
-        return 0;
-    int fd = use_file(in, &a->file);
-    if (fd < 0 || !platform::file_lock(fd, kLockBase + a->record_number, 1)) {
-        // Locked by another program: the caller decides, no report.
-        msg().D = table_name_for_message(a);
-        in->result = 42;
-        return 42;
-    }
-    ++a->record_locks;
-    int16_t rc = read_record(in, a, a->record_number, true);
-    if (!rc) {
-        a->eof = a->bof = false;
-        rc = reposition_order(in, a);
-    }
-    if (rc)
+    int16_t rc = lock_record(in, a);
+    if (rc && rc != 42)
         report(engine, rc, kFnLock);
     return rc;
 }
@@ -100,14 +135,7 @@ TESS_API int16_t DBUNLOCKDLL(uint16_t engine) {
     if (!a)
         return 64;
     in->result = 0;
-    if (!in->shared)
-        return 0;
-    int16_t rc = flush(in, a);
-    if (a->record_number >= 1 && a->record_number <= a->record_count) {
-        int fd = use_file(in, &a->file);
-        if (fd >= 0 && platform::file_unlock(fd, kLockBase + a->record_number, 1) && a->record_locks > 0)
-            --a->record_locks;
-    }
+    int16_t rc = unlock_record(in, a);
     if (rc)
         report(engine, rc, kFnUnlock);
     return rc;

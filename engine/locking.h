@@ -23,4 +23,16 @@ void unlock_table(Instance *in, Area *a);
 // returns false.
 bool lock_with_attempts(Instance *in, int fd, const std::string &name);
 
+// The byte a record lock takes: above the table lock, one per record.
+int64_t record_lock_offset(uint32_t record);
+
+// The record lock of the current record in shared use (nothing outside
+// it, or off the records): 0 with the record read again and the
+// controlling order on it, 42 when another program holds it (result set,
+// nothing reported, buffer unchanged), or the error of the reread.
+int16_t lock_record(Instance *in, Area *a);
+// Writes a pending record and releases the current record's lock (shared
+// use only).  0 or the error of the write, unreported.
+int16_t unlock_record(Instance *in, Area *a);
+
 }  // namespace tess::engine

@@ -18,11 +18,17 @@ constexpr int kMemoBlock = 512;
 // The block number a memo field holds; 0 for a blank field.
 uint32_t memo_block(const Area *a, const Field &f);
 
+// A memo file that cannot be read is error 36 with %D = its name.
+constexpr int16_t kErrMemoUnreadable = 36;
+
 // Reads the memo text of field f of the current record into out (at most
-// size - 1 characters, NUL-terminated).  Returns the characters delivered.
+// size - 1 characters, NUL-terminated).  Returns the characters delivered,
+// or -1 (out empty, the instance's result kErrMemoUnreadable, %D set) when
+// the memo file cannot be read.
 long read_memo_text(Instance *in, Area *a, const Field &f, char *out, size_t size);
 
-// The length of the memo text at block (0 for block 0).
+// The length of the memo text at block (0 for block 0); -1 with %D set
+// when the memo file cannot be read.
 long memo_text_length(Area *a, uint32_t block);
 
 // Writes a text into the memo file: at block target, or appended at the

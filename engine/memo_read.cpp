@@ -25,18 +25,28 @@ uint32_t memo_block(const Area *a, const Field &f) {
 
 namespace {
 
+// The memo file could not be read: error 36 naming the memo file.
+long unreadable(const Area *a) {
+    // The name as found on disk, which may differ in case from the derived one.
+    msg().D = platform::native_name(memo_file_name(a->file.name)).substr(0, 64);
+    return -1;
+}
+
 // Reads the text at block, at most max characters, into out, or only
 // measures it when out is null.  The text ends at its first 0x1A or at the
-// end of the file.
-size_t read_memo(Area *a, uint32_t block, size_t max, char *out) {
-    if (block == 0 || a->memo_fd < 0 ||
-        platform::file_seek(a->memo_fd, static_cast<int64_t>(block) * kMemoBlock, SEEK_SET) < 0)
+// end of the file.  -1 when the memo file cannot be read, with %D set.
+long read_memo(Area *a, uint32_t block, size_t max, char *out) {
+    if (block == 0 || a->memo_fd < 0)
         return 0;
+    if (platform::file_seek(a->memo_fd, static_cast<int64_t>(block) * kMemoBlock, SEEK_SET) < 0)
+        return unreadable(a);
     size_t delivered = 0;
     char chunk[kMemoBlock];
     while (delivered < max) {
         long got = platform::file_read(a->memo_fd, chunk, sizeof chunk);
-        if (got <= 0)
+        if (got < 0)
+            return unreadable(a);
+        if (got == 0)
             break;
         const char *end = static_cast<const char *>(std::memchr(chunk, 0x1A, static_cast<size_t>(got)));
         size_t part = std::min(end ? static_cast<size_t>(end - chunk) : static_cast<size_t>(got), max - delivered);
@@ -46,21 +56,23 @@ size_t read_memo(Area *a, uint32_t block, size_t max, char *out) {
         if (end || got < static_cast<long>(sizeof chunk))
             break;
     }
-    return delivered;
+    return static_cast<long>(delivered);
 }
 
 }  // namespace
 
-long read_memo_text(Instance *, Area *a, const Field &f, char *out, size_t size) {
+long read_memo_text(Instance *in, Area *a, const Field &f, char *out, size_t size) {
     if (size == 0)
         return 0;
-    size_t n = read_memo(a, memo_block(a, f), size - 1, out);
-    out[n] = '\0';
-    return static_cast<long>(n);
+    long n = read_memo(a, memo_block(a, f), size - 1, out);
+    out[n < 0 ? 0 : n] = '\0';
+    if (n < 0 && in)
+        in->result = kErrMemoUnreadable;
+    return n;
 }
 
 long memo_text_length(Area *a, uint32_t block) {
-    return static_cast<long>(read_memo(a, block, static_cast<size_t>(LONG_MAX), nullptr));
+    return read_memo(a, block, static_cast<size_t>(LONG_MAX), nullptr);
 }
 
 }  // namespace tess::engine

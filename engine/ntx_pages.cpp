@@ -133,7 +133,7 @@ void stamp_slot(PageCache *cache, Slot *s) {
 int16_t write_slot(Instance *in, Slot *s) {
     if (!write_at(in, &s->owner->file, s->offset, s->bytes, kNtxPageSize)) {
         msg().I = index_name_for_message(s->owner);
-        return 38;
+        return file_failure(&s->owner->file, 38);
     }
     s->changed = false;
     return 0;
@@ -172,7 +172,7 @@ bool others_write(const Instance *in, const Index *x) { return in->shared || x->
 
 int16_t damaged(const Index *x) {
     msg().D = index_name_for_message(x);
-    return 36;
+    return file_failure(&x->file, 36);
 }
 
 uint16_t table_entry(const Index *, const unsigned char *b, int i) { return get16(b + 2 + 2 * i); }
@@ -313,15 +313,21 @@ int16_t reread_header(Instance *in, Index *x) {
 int16_t write_header_fields(Instance *in, Index *x) {
     if (!write_at(in, &x->file, kCounterAt, x->header + kCounterAt, 10)) {
         msg().I = index_name_for_message(x);
-        return 38;
+        return file_failure(&x->file, 38);
     }
+    // These ten bytes are all that changes in a header after it was
+    // created; once they are in the file the image holds nothing more to
+    // write.  Left marked, the close would write the whole image back,
+    // outside the index lock, and put back a root, free list and counter
+    // that other programs have moved on from since.
+    x->header_changed = false;
     return 0;
 }
 
 int16_t write_header(Instance *in, Index *x) {
     if (!write_at(in, &x->file, 0, x->header, kNtxPageSize)) {
         msg().I = index_name_for_message(x);
-        return 38;
+        return file_failure(&x->file, 38);
     }
     x->header_changed = false;
     return 0;
@@ -532,11 +538,13 @@ int16_t IndexOp::start() {
     int fd = use_file(in, &x->file);
     if (fd < 0) {
         msg().I = index_name_for_message(x);
-        return 12;
+        return file_failure(&x->file, 12);
     }
     if (in->shared) {
         locked = lock_with_attempts(in, fd, x->file.name);
-        if (!locked) {
+        if (locked)
+            ++x->locks;
+        else {
             msg().D = index_name_for_message(x);
             in->result = 999;
         }
@@ -547,6 +555,7 @@ int16_t IndexOp::start() {
 IndexOp::~IndexOp() {
     if (!locked)
         return;
+    --x->locks;
     int fd = use_file(in, &x->file);
     if (fd >= 0)
         platform::file_unlock(fd, kLockBase, 1);

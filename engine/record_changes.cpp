@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "engine/files.h"
 #include "engine/locking.h"
 #include "engine/memo.h"
 #include "engine/navigation.h"
@@ -83,7 +84,7 @@ int16_t append(Instance *in, Area *a, AppendSource source) {
     if (in->shared) {
         if (!lock_table(in, a)) {
             msg().D = table_name_for_message(a);
-            return 37;
+            return file_failure(&a->file, 37);
         }
         recompute_count(in, a);
     }
@@ -186,8 +187,11 @@ TESS_API int16_t DBSETMEMFIELDDLL(uint16_t engine, int16_t field, const char *da
         size_t n = data && length > 0 ? static_cast<size_t>(length) : 0;
         // The old blocks are reused when they can hold the new text.
         uint32_t old = memo_block(a, *f);
+        long old_length = memo_text_length(a, old);
+        if (old_length < 0)
+            return kErrMemoUnreadable;
         uint32_t target = 0;
-        if (old && (memo_text_length(a, old) + 1 + kMemoBlock - 1) / kMemoBlock >=
+        if (old && (old_length + 1 + kMemoBlock - 1) / kMemoBlock >=
                        static_cast<long>((n + 1 + kMemoBlock - 1) / kMemoBlock))
             target = old;
         uint32_t block = 0;

@@ -13,24 +13,30 @@
 namespace tess::engine {
 namespace {
 
-// Every file that takes part in the least-recently-used list.
+// Every file that takes part in the least-recently-used list, with the
+// locks it holds: a table's record locks and the table lock of an append,
+// an index's lock while an operation runs.
 template <typename Visit>
 void for_each_listed_file(Instance *in, Visit &&visit) {
     for (auto &area : in->areas) {
         if (!area)
             continue;
-        visit(&area->file, area.get());
+        visit(&area->file, area->record_locks);
         for (auto &index : area->indexes)
             if (index)
-                visit(&index->file, nullptr);
+                visit(&index->file, index->locks);
     }
 }
+
+// The file whose transparent reopening another program's share mode
+// refused last; only compared, never used.  The engine runs in one task.
+const OpenFile *refused_reopen = nullptr;
 
 // The clock wrapped: give the files that hold a stamp the numbers 1, 2, 3
 // ... in the order of their old stamps, so that their relative age stays.
 void renumber_stamps(Instance *in) {
     std::vector<OpenFile *> files;
-    for_each_listed_file(in, [&](OpenFile *f, Area *) {
+    for_each_listed_file(in, [&](OpenFile *f, unsigned) {
         if (f->stamp != 0)
             files.push_back(f);
     });
@@ -52,14 +58,17 @@ void stamp(Instance *in, OpenFile *f) {
     f->stamp = in->use_clock;
 }
 
+bool keeps_descriptor(unsigned open_mode, unsigned locks_held) {
+    if (locks_held != 0)
+        return true;
+    unsigned share = open_mode & kShareModeBits;
+    return share == TESS_OF_SHARE_EXCLUSIVE || share == TESS_OF_SHARE_DENY_WRITE || share == TESS_OF_SHARE_DENY_READ;
+}
+
 bool close_least_recently_used(Instance *in) {
     OpenFile *oldest = nullptr;
-    for_each_listed_file(in, [&](OpenFile *f, Area *table) {
-        if (f->fd < 0)
-            return;
-        // Record locks belong to the open description: closing the table
-        // would drop them.
-        if (table && table->record_locks != 0)
+    for_each_listed_file(in, [&](OpenFile *f, unsigned locks) {
+        if (f->fd < 0 || keeps_descriptor(f->open_mode, locks))
             return;
         if (!oldest || f->stamp < oldest->stamp)
             oldest = f;
@@ -100,15 +109,30 @@ int use_file(Instance *in, OpenFile *f) {
             return -1;
         unsigned mode = (f->open_mode & ~0x000Fu & ~static_cast<unsigned>(TESS_OF_CREATE)) | TESS_OF_READWRITE;
         int fd = share_open(in, f->name, mode, nullptr, nullptr);
-        if (fd < 0)
+        if (fd < 0) {
+            // Somebody took the file while we had it closed.
+            if (fd == -platform::kErrSharing || fd == -platform::kErrAccessDenied)
+                refused_reopen = f;
             return -1;
+        }
+        if (refused_reopen == f)
+            refused_reopen = nullptr;
         f->fd = fd;
     }
     stamp(in, f);
     return f->fd;
 }
 
+int16_t file_failure(const OpenFile *f, int16_t code) {
+    if (f != refused_reopen)
+        return code;
+    msg().D = f->name.substr(0, 64);
+    return kErrOpenedExclusively;
+}
+
 void close_file(OpenFile *f) {
+    if (refused_reopen == f)
+        refused_reopen = nullptr;
     if (f->fd >= 0)
         platform::file_close(f->fd);
     f->fd = -1;

@@ -1,5 +1,6 @@
 // Opening a table into the current area and closing areas again.
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 
@@ -95,6 +96,16 @@ int16_t read_structure(Instance *in, Area *a) {
     // Every field must lie inside the record.
     if (a->fields.empty() || offset > record_length)
         return 60;
+    // A program killed in shared use leaves the count of its last close
+    // while its appends are in the file: the whole records there count,
+    // and the header learns it with its next write.  A count above what
+    // the file holds stays: that file is short, and reading past its end
+    // is error 36.
+    uint64_t whole = static_cast<uint64_t>(size - header_length) / record_length;
+    if (whole > count && whole <= UINT32_MAX) {
+        count = static_cast<uint32_t>(whole);
+        a->count_changed = true;
+    }
     a->record_count = count;
     a->header_length = header_length;
     a->record_length = record_length;
@@ -188,7 +199,7 @@ int16_t read_record(Instance *in, Area *a, uint32_t n, bool explicit_goto) {
     if (n < 1 || !read_at(in, &a->file, a->header_length + static_cast<int64_t>(n - 1) * a->record_length,
                           a->record.data(), a->record_length)) {
         msg().D = table_name_for_message(a);
-        return 36;
+        return file_failure(&a->file, 36);
     }
     record_to_local(in, a);
     std::memcpy(a->saved.data(), a->record.data(), a->record_length);
@@ -208,7 +219,7 @@ int16_t write_record(Instance *in, Area *a) {
     record_to_local(in, a);
     if (!ok) {
         msg().D = table_name_for_message(a);
-        return 37;
+        return file_failure(&a->file, 37);
     }
     a->record_changed = false;
     return 0;
@@ -235,7 +246,7 @@ int16_t update_header(Instance *in, Area *a) {
                               static_cast<unsigned char>(a->record_count >> 24)};
     if (!write_at(in, &a->file, 4, count, sizeof count)) {
         msg().D = table_name_for_message(a);
-        return 37;
+        return file_failure(&a->file, 37);
     }
     a->count_changed = false;
     return 0;

@@ -39,7 +39,10 @@ int find_field(const engine::Area *a, const char *name) {
 long memo_length(engine::Area *a, const engine::Field &f) {
     if (a->memo_fd < 0)
         return 0;
-    return std::min(engine::memo_text_length(a, engine::memo_block(a, f)), 32767L);
+    long n = engine::memo_text_length(a, engine::memo_block(a, f));
+    if (n < 0)
+        raise(engine::kErrMemoUnreadable);
+    return std::min(n, 32767L);
 }
 
 // The area of a field reference, or the error an engine call would give.

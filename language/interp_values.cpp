@@ -64,7 +64,9 @@ void load_memo(TessParserEnv *env, TessValueItem &item) {
         // A value of the language is at most 32767 bytes long.
         long length = std::min(engine::memo_text_length(a, engine::memo_block(a, f)), 32767L);
         text.resize(static_cast<size_t>(std::max(length, 0L)) + 1);
-        n = engine::read_memo_text(in, a, f, text.data(), text.size());
+        n = length < 0 ? -1 : engine::read_memo_text(in, a, f, text.data(), text.size());
+        if (n < 0)
+            raise(engine::kErrMemoUnreadable);
     }
     Temp t = new_temp(env, static_cast<size_t>(n));
     if (n)

@@ -71,6 +71,10 @@ void file_close(int fd);
 // False when the process could not open one more file (too many open
 // files): the engine then closes its least recently used file.
 bool spare_handle_available();
+// Raises the process's soft limit on open files to its hard limit; the
+// engine's start-up calls it, and calling it again changes nothing.
+// False when the limits cannot be read or changed.
+bool raise_file_limit();
 // Reads or writes up to n bytes; returns the count, -1 on failure.  A
 // short count is a failure for the caller to judge.
 long file_read(int fd, void *buf, size_t n);
