@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "app/shell/environment_model.h"
+#include "app/environment/environment_model.h"
 
 
 namespace tess::platform::qt {

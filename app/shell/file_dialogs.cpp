@@ -13,7 +13,7 @@
 #include <string_view>
 
 #include "app/shell/commands.h"
-#include "app/shell/environment_file.h"
+#include "app/environment/environment_file.h"
 #include "app/shell/file_dialogs_lists.h"
 #include "app/shell/file_hooks.h"
 #include "app/shell/messages.h"

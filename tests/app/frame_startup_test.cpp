@@ -9,7 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "app/shell/commands.h"
-#include "app/shell/environment_file.h"
+#include "app/environment/environment_file.h"
 #include "app/shell/status_line.h"
 #include "platform/platform.h"
 #include "platform/qt/mdi_frame.h"
