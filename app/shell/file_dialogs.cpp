@@ -30,9 +30,6 @@ using platform::qt::from_ansi;
 using platform::qt::TemplateDialog;
 using platform::qt::to_ansi;
 
-constexpr int kCmdHomeDirectory = 507;
-constexpr int kCmdPreface = 218;
-
 constexpr char kEnvironmentFiles[] = "*.TPR";
 constexpr int kMsgInvalid = 103;  // "Invalid Information"
 
