@@ -36,7 +36,10 @@ template <typename Answer, typename Work>
 Answer guard_event(AppState &app, Answer failed, Work &&work) noexcept
 {
     Answer answer = failed;
-    guard_event(app, [&] { answer = work(); });
+    auto body = [&] { answer = work(); };
+    // Through a reference: the std::function then allocates nothing, so
+    // nothing can be thrown before the guard is in place.
+    guard_event(app, std::ref(body));
     return answer;
 }
 
@@ -46,9 +49,10 @@ template <typename Handler>
 auto guarded(AppState &app, Handler handler)
 {
     return [&app, handler = std::move(handler)](auto &&...args)
-               requires std::invocable<Handler &, decltype(args)...>
+               requires std::invocable<const Handler &, decltype(args)...>
     {
-        guard_event(app, [&] { handler(std::forward<decltype(args)>(args)...); });
+        auto body = [&] { handler(std::forward<decltype(args)>(args)...); };
+        guard_event(app, std::ref(body));
     };
 }
 
