@@ -12,8 +12,8 @@
 #include <cstring>
 #include <vector>
 
-#include "app/shell/environment_copy.cpp"
-#include "app/shell/environment_records.cpp"
+#include "app/environment/environment_copy.cpp"
+#include "app/environment/environment_records.cpp"
 
 using tess::app::Environment;
 namespace envfile = tess::app::envfile;

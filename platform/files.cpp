@@ -61,7 +61,10 @@ namespace {
 
 constexpr off_t kShareLockOffset = off_t(1) << 62;
 
-// Companion descriptors, keyed by the descriptor they serve.
+// Companion descriptors, keyed by the descriptor they serve.  One table
+// for the whole process (this file is built into the shared platform
+// object only), as descriptor numbers are the process's: whoever opened a
+// descriptor, the library or the program, its companion is found here.
 struct CompanionTable {
     std::mutex lock;
     std::unordered_map<int, int> byFd;

@@ -36,6 +36,9 @@ constexpr int kMaxLine = 64 * 1024;
 using Section = std::map<std::string, std::string>;
 using Profile = std::map<std::string, Section>;
 
+// One cache for the whole process: this file is built into the shared
+// platform object only, which the library and the program both use, so a
+// reload by either is seen by both.
 struct ProfileCache {
     std::mutex lock;
     std::optional<Profile> profile;  // empty until first read

@@ -14,8 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "app/shell/environment_model.h"
-
+#include "app/environment/environment_model.h"
 
 namespace tess::platform::qt {
 class MdiFrame;
@@ -99,7 +98,7 @@ struct AppState {
     bool in_dialog = false;
     bool ctrl_down = false;
     bool shift_down = false;
-    bool command_line_done = false;  // start-up step 10 runs once
+    bool command_line_done = false;  // the command line's file is loaded once
     std::string command_line_file;
 
     // Messages loaded at start, and the status text.

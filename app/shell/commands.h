@@ -7,25 +7,89 @@
 
 namespace tess::app {
 
-// Command numbers the shell refers to by name.
+// The program's command numbers, as the menu and accelerator scripts
+// (resources/menu.txt, resources/accelerators.txt) give them.
 enum Command : int {
+    // File
     kCmdSave = 102,
     kCmdSaveAs = 103,
-    kCmdAbout = 104,
     kCmdNew = 105,
     kCmdExit = 106,
-    kCmdSkipDeleted = 123,
+    kCmdPack = 111,
+    kCmdPackMemos = 117,
     kCmdOpen = 127,
     kCmdClose = 128,
     kCmdRun = 207,
-    kCmdNotImplemented = 208,
-    kCmdHelpIndex = 217,
-    kCmdControlsPopup = 236,
+    kCmdRunTotal = 219,
+    kCmdRunReport = 221,
+    kCmdRunFunction = 223,
+    kCmdPrintSource = 241,
+    // Edit
     kCmdDeleteRecord = 240,
-    kCmdHelpKeys = 244,
-    kCmdHelpOnHelp = 245,
+    kCmdNewRecord = 414,
     kCmdCopy = 415,
     kCmdPaste = 416,
+    kCmdCut = 502,
+    // Search, and its Range popup
+    kCmdTop = 113,
+    kCmdBottom = 116,
+    kCmdRangeLow = 118,
+    kCmdRangeHigh = 119,
+    kCmdSkipDeleted = 123,
+    kCmdGoTo = 204,
+    kCmdKey = 206,
+    kCmdLocate = 215,
+    // Select
+    kCmdFilter = 129,
+    kCmdFonts = 202,
+    kCmdPreface = 218,
+    kCmdTotal = 220,
+    kCmdReport = 222,
+    kCmdFunction = 224,
+    kCmdDatabases = 301,
+    kCmdColumns = 304,
+    kCmdHomeDirectory = 507,
+    // Select, Dialogs popup
+    kCmdDialogRename = 243,
+    kCmdAttachDialog = 306,
+    kCmdDialogNew = 501,
+    kCmdDialogView = 503,
+    kCmdDialogDelete = 504,
+    kCmdEndEditing = 505,
+    kCmdDialogGroups = 506,
+    // Select, Dialogs, Controls popup: the control to place, and Position
+    kCmdControlPosition = 242,
+    kCmdControlText = 401,
+    kCmdControlCheckBox = 402,
+    kCmdControlPushButton = 403,
+    kCmdControlListBox = 404,
+    kCmdControlGroupBox = 405,
+    kCmdControlRadioButton = 406,
+    kCmdControlEdit = 407,
+    kCmdControlIcon = 408,
+    kCmdControlFrame = 409,
+    kCmdControlRectangle = 410,
+    kCmdControlHorzScroll = 411,
+    kCmdControlVertScroll = 412,
+    kCmdControlComboBox = 413,
+    // Utilities
+    kCmdScanRecords = 209,
+    kCmdCountRecords = 210,
+    kCmdSumExpressions = 211,
+    kCmdCopyTo = 212,
+    kCmdAppendFrom = 213,
+    kCmdEvaluate = 214,
+    kCmdCreateModify = 216,
+    // Help
+    kCmdAbout = 104,
+    kCmdHelpIndex = 217,
+    kCmdHelpKeys = 244,
+    kCmdHelpOnHelp = 245,
+    // No menu item: the Ctrl+C key of the designer, and the placeholder
+    // of options not built yet
+    kCmdControlsPopup = 236,
+    kCmdNotImplemented = 208,
+    // Window
     kCmdTile = 4001,
     kCmdCascade = 4002,
     kCmdCloseAll = 4003,

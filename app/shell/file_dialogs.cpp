@@ -13,7 +13,7 @@
 #include <string_view>
 
 #include "app/shell/commands.h"
-#include "app/shell/environment_file.h"
+#include "app/environment/environment_file.h"
 #include "app/shell/file_dialogs_lists.h"
 #include "app/shell/file_hooks.h"
 #include "app/shell/messages.h"
@@ -29,9 +29,6 @@ namespace {
 using platform::qt::from_ansi;
 using platform::qt::TemplateDialog;
 using platform::qt::to_ansi;
-
-constexpr int kCmdHomeDirectory = 507;
-constexpr int kCmdPreface = 218;
 
 constexpr char kEnvironmentFiles[] = "*.TPR";
 constexpr int kMsgInvalid = 103;  // "Invalid Information"

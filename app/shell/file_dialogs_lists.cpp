@@ -164,8 +164,10 @@ void on_chosen_line(platform::qt::TemplateDialog &d, int id, std::function<void(
     QTimer::singleShot(0, &d, [dialog, id, act = std::move(act)] {
         if (!dialog || dialog->ended())
             return;
-        if (const int line = dialog->selection(id); line >= 0)
-            act(line);
+        dialog->guard([&] {
+            if (const int line = dialog->selection(id); line >= 0)
+                act(line);
+        });
     });
 }
 

@@ -3,7 +3,7 @@
 #include <QApplication>
 
 #include "app/shell/commands.h"
-#include "app/shell/environment_file.h"
+#include "app/environment/environment_file.h"
 #include "app/shell/file_dialogs.h"
 #include "app/shell/messages.h"
 #include "platform/qt/charset.h"

@@ -8,6 +8,7 @@
 #include <cstdio>
 
 #include "app/shell/commands.h"
+#include "app/shell/event_guard.h"
 #include "app/shell/menu_rules.h"
 #include "app/shell/save_question.h"
 #include "app/shell/status_line.h"
@@ -31,30 +32,38 @@ bool load_menu(std::vector<platform::qt::MenuItem> &menu, std::vector<platform::
     return true;
 }
 
+// Every message of the frame that the program handles runs through the
+// event guard: commands and accelerators reach the engine, and so do the
+// close (the save question), the menu's rules and the end of the frame
+// through the parts they call.
 platform::qt::FrameHandlers frame_handlers(AppState &app)
 {
     platform::qt::FrameHandlers h;
-    h.close = [&app] { return frame_close_requested(app); };
-    h.command = [&app](int cmd) { dispatch_command(app, cmd); };
-    h.accelerator = [&app](int cmd) { accelerator_command(app, cmd); };
-    h.init_menu = [&app] { apply_enabling_rules(app); };
+    // A close whose question failed keeps the frame.
+    h.close = [&app] { return guard_event(app, false, [&app] { return frame_close_requested(app); }); };
+    h.command = guarded(app, [&app](int cmd) { dispatch_command(app, cmd); });
+    h.accelerator = guarded(app, [&app](int cmd) { accelerator_command(app, cmd); });
+    h.init_menu = guarded(app, [&app] { apply_enabling_rules(app); });
     h.key = [&app](QKeyEvent *e) {
-        // Esc asks the long loops to stop.
-        if (e->key() == Qt::Key_Escape) {
-            app.abort = true;
-            return true;
-        }
-        return false;
+        // A key whose handler failed counts as taken.
+        return guard_event(app, true, [&app, e] {
+            // Esc asks the long loops to stop.
+            if (e->key() == Qt::Key_Escape) {
+                app.abort = true;
+                return true;
+            }
+            return false;
+        });
     };
-    h.destroyed = [&app] {
-        // WM_DESTROY: the status line goes, and the message loop ends.
+    h.destroyed = guarded(app, [&app] {
+        // The status line goes with the frame, and the message loop ends.
         if (app.status_line) {
             app.status_line->deleteLater();
             app.status_line = nullptr;
         }
         if (app.quit)
             app.quit(0);
-    };
+    });
     return h;
 }
 
@@ -73,11 +82,12 @@ bool create_frame(AppState &app)
     frame->set_menu(menu, kWindowMenuPosition);
     frame->set_accelerators(keys);
     // The active MDI child is the active browse window.
-    QObject::connect(frame->mdi(), &QMdiArea::subWindowActivated, frame, [&app](QMdiSubWindow *w) {
-        app.active_browse = w;
-        if (w)
-            app.last_browse = w;
-    });
+    QObject::connect(frame->mdi(), &QMdiArea::subWindowActivated, frame,
+                     guarded(app, [&app](QMdiSubWindow *w) {
+                         app.active_browse = w;
+                         if (w)
+                             app.last_browse = w;
+                     }));
     // WM_CREATE: the status line with string 11800 in the profile's font.
     app.status_line = new StatusLine(frame);
     app.status_line->set_status_font(status_font(app));

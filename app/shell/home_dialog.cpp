@@ -7,7 +7,7 @@
 
 #include <string>
 
-#include "app/shell/environment_model.h"
+#include "app/environment/environment_model.h"
 #include "app/shell/file_dialogs.h"
 #include "app/shell/file_dialogs_lists.h"
 #include "app/shell/messages.h"

@@ -15,6 +15,13 @@
 #include "tessdb.h"
 
 namespace tess::app {
+namespace {
+
+// The two texts of the Edit menu's delete item.
+constexpr int kStrDeleteRecord = 181;  // "&Delete Record"
+constexpr int kStrRecallRecord = 182;  // "&Recall Record"
+
+}  // namespace
 
 MenuRules enabling_rules(const MenuFacts &f)
 {
@@ -23,32 +30,34 @@ MenuRules enabling_rules(const MenuFacts &f)
         for (int i : items)
             r.items[i] = on;
     };
-    set({102, 103, 129, 202, 304, 218}, f.has_databases);
+    set({kCmdSave, kCmdSaveAs, kCmdFilter, kCmdFonts, kCmdColumns, kCmdPreface}, f.has_databases);
     r.popups[kDialogsPopup] = f.has_databases || f.has_dialog_list;
-    set({503}, f.has_dialog_list);
-    set({504, 243, 505}, f.designing);
+    set({kCmdDialogView}, f.has_dialog_list);
+    set({kCmdDialogDelete, kCmdDialogRename, kCmdEndEditing}, f.designing);
     r.popups[kControlsPopup] = f.designing;
-    set({506}, f.designing && f.design_has_controls);
-    set({220, 222, 224}, f.has_databases);
-    set({306}, f.has_databases && f.has_dialog_list);
+    set({kCmdDialogGroups}, f.designing && f.design_has_controls);
+    set({kCmdTotal, kCmdReport, kCmdFunction}, f.has_databases);
+    set({kCmdAttachDialog}, f.has_databases && f.has_dialog_list);
     const bool indexed = f.running && f.browse_active && f.current_has_browse && f.current_has_index;
-    set({206}, indexed);
+    set({kCmdKey}, indexed);
     r.popups[kRangePopup] = indexed;
-    set({113, 116, 204, 215, 209, 210, 211, 212, 213}, f.running);
-    set({128, 111, 117, 219, 221}, f.running);
-    set({223}, f.running && f.has_functions);
-    set({207}, !f.running && f.has_databases);
+    set({kCmdTop, kCmdBottom, kCmdGoTo, kCmdLocate, kCmdScanRecords, kCmdCountRecords, kCmdSumExpressions,
+         kCmdCopyTo, kCmdAppendFrom},
+        f.running);
+    set({kCmdClose, kCmdPack, kCmdPackMemos, kCmdRunTotal, kCmdRunReport}, f.running);
+    set({kCmdRunFunction}, f.running && f.has_functions);
+    set({kCmdRun}, !f.running && f.has_databases);
     bool paste = false;
     if (f.running)
         paste = f.clipboard_open && (f.clipboard_dialog || (!f.designing && f.clipboard_text));
     else
         paste = f.clipboard_dialog;
-    set({416}, paste);
-    set({502}, f.designing && f.design_control_selected);
-    set({414}, f.browse_active);
+    set({kCmdPaste}, paste);
+    set({kCmdCut}, f.designing && f.design_control_selected);
+    set({kCmdNewRecord}, f.browse_active);
     const bool record = f.running && f.browse_active && f.current_has_browse && f.current_record_shown;
-    set({415}, record || f.designing);
-    set({240}, record);
+    set({kCmdCopy}, record || f.designing);
+    set({kCmdDeleteRecord}, record);
     r.delete_is_recall = record && f.current_record_deleted;
     return r;
 }
@@ -95,25 +104,11 @@ void apply_enabling_rules(AppState &app)
         if (QMenu *m = app.frame->popup(text))
             m->menuAction()->setEnabled(on);
     if (QAction *del = app.frame->action(kCmdDeleteRecord))
-        del->setText(platform::qt::load_string(rules.delete_is_recall ? 182 : 181));
+        del->setText(platform::qt::load_string(rules.delete_is_recall ? kStrRecallRecord : kStrDeleteRecord));
     if (QAction *skip = app.frame->action(kCmdSkipDeleted)) {
         skip->setCheckable(true);
         skip->setChecked(app.engine && DBGETDLL(app.engine, 4) != 0);
     }
-}
-
-void set_run_menu_state(AppState &app, bool running)
-{
-    if (!app.frame)
-        return;
-    for (int cmd : {207, 219, 221, 223})
-        if (QAction *a = app.frame->action(cmd))
-            a->setEnabled(!running && command_available(app, cmd));
-    for (int cmd : {128, 111, 117, 206, 113, 116, 123, 204, 215, 415, 416, 414, 218})
-        if (QAction *a = app.frame->action(cmd))
-            a->setEnabled(running && command_available(app, cmd));
-    if (QMenu *range = app.frame->popup(kRangePopup))
-        range->menuAction()->setEnabled(running);
 }
 
 }  // namespace tess::app

@@ -37,7 +37,7 @@ inline const QString kRangePopup = QStringLiteral("&Range");
 struct MenuRules {
     std::map<int, bool> items;       // the commands the rules decide
     std::map<QString, bool> popups;  // the popups they decide, by text
-    bool delete_is_recall = false;   // 240 reads "&Recall Record" (string 182)
+    bool delete_is_recall = false;   // Delete Record reads "&Recall Record" (string 182)
 };
 
 // The rules themselves: only the items they name are in the result.
@@ -51,9 +51,5 @@ MenuFacts gather_menu_facts(AppState &app);
 // which Run and Close switch.  The "&Skip Deleted" check mark follows
 // engine setting 4.
 void apply_enabling_rules(AppState &app);
-
-// What Run does to the menu once it has opened the databases (running)
-// and what Close does when it ends the run.
-void set_run_menu_state(AppState &app, bool running);
 
 }  // namespace tess::app

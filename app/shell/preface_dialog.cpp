@@ -1,7 +1,7 @@
 // "PREFACE": the expression Run evaluates before it opens anything (false
 // cancels the run) and the one the end of a run evaluates.
 
-#include "app/shell/environment_model.h"
+#include "app/environment/environment_model.h"
 #include "app/shell/file_dialogs.h"
 #include "app/shell/modal_dialog.h"
 #include "platform/qt/charset.h"

@@ -1,5 +1,7 @@
 #include "app/shell/recovery.h"
 
+#include <cstdio>
+#include <exception>
 #include <new>
 
 #include "app/shell/messages.h"
@@ -49,6 +51,16 @@ int run_recovering(AppState &app, const std::function<void()> &work)
     } catch (const std::bad_alloc &) {
         show_message(app, 102, TESS_MB_OK | TESS_MB_ICONASTERISK);
         return 47;
+    } catch (const std::exception &e) {
+        // A fault of the program, not of the user's data: said where a
+        // developer sees it, and the program goes back to a known state.
+        std::fprintf(stderr, "tessary: internal error: %s\n", e.what());
+        recover(app);
+        return -1;
+    } catch (...) {
+        std::fputs("tessary: internal error\n", stderr);
+        recover(app);
+        return -1;
     }
 }
 

@@ -13,7 +13,10 @@ namespace tess::app {
 
 // Runs work under the main recovery point.  Returns 0 when it ran through,
 // or the engine's code after an unwind (the recovery steps have then run).
-// Out of memory stops the work with string 102.
+// Out of memory stops the work with string 102 (and returns 47); any other
+// exception is reported on stderr and recovered from like an unwind
+// (returns -1).  Event handlers use guard_event (event_guard.h), which
+// adds the last catch around this.
 int run_recovering(AppState &app, const std::function<void()> &work);
 
 // The recovery steps after an unwind: the opening flag cleared, dialog

@@ -79,11 +79,11 @@ void read_libraries(AppState &app, const std::string &section)
 
 bool initialise(AppState &app, const StartOptions &options)
 {
-    // a. The application name and the rest of the program's texts.
+    // The application name and the rest of the program's texts.
     if (!load_resources())
         return false;
     app.app_name = load_string(100).left(64);
-    // b. File sharing must be there, or tables shared with other programs
+    // File sharing must be there, or tables shared with other programs
     // would be damaged.
     if (options.lock_probe && options.lock_probe() == platform::qt::LockProbe::Missing) {
         show_message(app, 196, TESS_MB_OK | TESS_MB_ICONHAND | platform::qt::MB_SYSTEMMODAL);
@@ -91,21 +91,21 @@ bool initialise(AppState &app, const StartOptions &options)
     }
     // The library's message boxes and progress window are Qt's from here on.
     TESSSETUIDLL(&platform::qt::qt_ui_services());
-    // d. The environment file's format version.
+    // The environment file's format version.
     app.format_major = load_string(155).toInt();
     app.format_minor = load_string(156).toInt();
-    // e. Messages, names.
+    // Messages, names.
     for (int n : kMessagesAtStart)
         app.messages[n] = load_string(n);
     app.untitled = load_string(101);
     app.class_base = load_string(112);
     app.file_name = app.untitled;
-    // f. Nothing defined, nothing running.
+    // Nothing defined, nothing running.
     app.env = Environment{};
     app.running = 0;
     app.dirty = false;
     app.busy = 0;
-    // g, h. The profile's settings; the first one given to the engine
+    // The profile's settings; the first one given to the engine
     // creates it.
     const std::string section = to_ansi(app.app_name);
     read_libraries(app, section);
@@ -115,7 +115,7 @@ bool initialise(AppState &app, const StartOptions &options)
     const int odometer = platform::profile_int(section, "Odometer", DBGETDLL(app.engine, 14));
     DBSETDLL(app.engine, 14, int16_t(odometer));
     read_status_font(app);
-    // i. Help file path and the logo's size.
+    // Help file path and the logo's size.
     app.help_path = help_file_path();
     const QPixmap logo(QStringLiteral(":/logo.png"));
     app.logo_width = logo.isNull() ? 0 : logo.width();
@@ -154,37 +154,37 @@ bool start_program(AppState &app, const std::vector<std::string> &args, const St
 {
     if (!args.empty())
         app.command_line_file = args.front();
-    // Steps 1 and 2.
+    // Resources, names, the profile's settings and the engine.
     if (!initialise(app, options))
         return false;
     install_frame_commands(app);
     install_file_hooks(app);
     if (options.install_parts)
         options.install_parts(app);
-    // Step 3: the frame, shown.
+    // The frame, shown.
     if (!create_frame(app))
         return false;
-    // Step 4: the logo, unless an environment file is about to load.
+    // The logo, unless an environment file is about to load.
     if (app.command_line_file.empty())
         show_logo(app);
-    // Step 5.
+    // The device measures of the browse windows.
     measure_device(app);
-    // Step 7: the engine's caption and the owner of its progress window.
+    // The engine's caption and the owner of its progress window.
     DBSETCAPTIONDLL(app.engine, to_ansi(app.app_name).c_str());
     DBSETDLL(app.engine, 15, int16_t(platform::qt::window_handle(app.frame)));
-    // Step 8: the program's expression environment replaces the engine's own.
+    // The program's expression environment replaces the engine's own.
     app.parser_env = DBPARSERALLOCENVDLL(app.engine, 128, 0, TESSARYMYCOMPILE, TESSARYMYEXECUTE);
     if (!app.parser_env)
         return false;
     const uint16_t replaced = DBSETPARSERENVDLL(app.engine, app.parser_env);
     if (replaced && replaced != app.parser_env)
         DBPARSERFREEENV(replaced);
-    // Step 9: the main recovery point.
+    // The main recovery point.
     app.recovery = TESSNEWCATCHDLL();
     if (!app.recovery)
         return false;
     DBSETCATCHDLL(app.engine, app.recovery);
-    // Step 10, once: the environment file of the command line.
+    // The environment file of the command line: loaded and run once.
     if (!app.command_line_done && !app.command_line_file.empty()) {
         app.command_line_done = true;
         const std::string file = app.command_line_file;
@@ -232,7 +232,7 @@ int run_program(const std::vector<std::string> &args)
         QCoreApplication::exit(c);
     };
     if (start_program(app, args)) {
-        // Step 11: the message loop; the frame's accelerators and the MDI
+        // The message loop; the frame's accelerators and the MDI
         // keys are translated by Qt on the way.
         if (!quit_posted)
             code = QApplication::exec();

@@ -19,13 +19,16 @@ struct StartOptions {
     std::function<void(AppState &)> install_parts;
 };
 
-// Steps 1 to 10 of start-up.  args are the command-line arguments after
-// the program name; the first one, when given, names an environment file.
+// Start-up up to the message loop: resources, the engine, the frame and
+// its commands, the logo, the expression environment, the main recovery
+// point, and the environment file of the command line, loaded and run.
+// args are the command-line arguments after the program name; the first
+// one, when given, names an environment file.
 // False when start-up failed (the program then ends with result 0 after
 // shutdown).
 bool start_program(AppState &app, const std::vector<std::string> &args, const StartOptions &options = {});
 
-// Step 12: everything start-up made, in order, down to the engine.
+// Shutdown: everything start-up made, in order, down to the engine.
 void shutdown_program(AppState &app);
 
 // The whole entry point, inside an existing QApplication: start-up, the

@@ -679,12 +679,19 @@ void TemplateDialog::press(int id)
 
 void TemplateDialog::notify(int id, int code)
 {
-    if (pending_)
-        return;
-    try {
+    guard([&] {
         const bool handled = proc_.command && proc_.command(*this, id, code);
         if (!handled && code == BN_CLICKED && (id == IDOK || id == IDCANCEL) && !ended_)
             end(id);
+    });
+}
+
+void TemplateDialog::guard(const std::function<void()> &work)
+{
+    if (pending_)
+        return;
+    try {
+        work();
     } catch (...) {
         // Nothing may travel through Qt's event loop: keep the exception,
         // leave the dialog, and let run() throw it again.

@@ -101,6 +101,10 @@ public:
     void press(int id);
     // Sends a notification to the dialog procedure.
     void notify(int id, int code);
+    // Runs work under the dialog's guard, as notifications run: what it
+    // throws ends the dialog and is thrown again by run(), never into Qt's
+    // event loop.  Timers and other handlers of the dialog's own use it.
+    void guard(const std::function<void()> &work);
 
 protected:
     void reject() override;

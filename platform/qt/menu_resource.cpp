@@ -150,7 +150,7 @@ bool parse_accelerators(const QString &script, std::vector<Accelerator> &out, QS
                 return fail(error, kind.line, QStringLiteral("CHAR needs \"^A\" to \"^Z\" and a number"));
             acc.command = int(number.number);
             acc.key = QKeySequence(QKeyCombination(Qt::ControlModifier, Qt::Key(Qt::Key_A + (ch.text[1].unicode() - 'A'))));
-            acc.spec = ch.text;
+            acc.written = ch.text;
         } else if (kind.kind == Token::Word && kind.text == QLatin1String("VIRTKEY")) {
             const Token name = cur.next();
             const Token number = cur.next();
@@ -163,7 +163,7 @@ bool parse_accelerators(const QString &script, std::vector<Accelerator> &out, QS
             if (key == Qt::Key_unknown)
                 return fail(error, kind.line, QStringLiteral("unknown key %1").arg(name.text));
             Qt::KeyboardModifiers mods;
-            acc.spec = name.text;
+            acc.written = name.text;
             while (!cur.at_end_of_line()) {
                 const Token m = cur.next();
                 if (m.kind == Token::Word && m.text == QLatin1String("CONTROL"))
@@ -174,7 +174,7 @@ bool parse_accelerators(const QString &script, std::vector<Accelerator> &out, QS
                     mods |= Qt::AltModifier;
                 else
                     return fail(error, m.line, QStringLiteral("unknown modifier %1").arg(m.text));
-                acc.spec += u' ' + m.text;
+                acc.written += u' ' + m.text;
             }
             acc.command = int(number.number);
             acc.key = QKeySequence(QKeyCombination(mods, key));
@@ -183,7 +183,7 @@ bool parse_accelerators(const QString &script, std::vector<Accelerator> &out, QS
         }
         for (const Accelerator &other : out)
             if (other.key == acc.key)
-                return fail(error, kind.line, QStringLiteral("key %1 bound twice").arg(acc.spec));
+                return fail(error, kind.line, QStringLiteral("key %1 bound twice").arg(acc.written));
         out.push_back(acc);
     }
     return true;

@@ -32,7 +32,7 @@ bool parse_menu(const QString &script, std::vector<MenuItem> &out, QString *erro
 struct Accelerator {
     int command = 0;
     QKeySequence key;
-    QString spec;  // as written in the script ("^S", "INSERT CONTROL")
+    QString written;  // the key as written in the script ("^S", "INSERT CONTROL")
 };
 
 // Script: CHAR "^X" number (a control character, Ctrl+letter), or

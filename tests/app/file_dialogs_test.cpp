@@ -13,7 +13,7 @@
 #include <string>
 
 #include "app/shell/commands.h"
-#include "app/shell/environment_file.h"
+#include "app/environment/environment_file.h"
 #include "app/shell/file_dialogs.h"
 #include "app/shell/file_dialogs_lists.h"
 #include "platform/qt/mdi_frame.h"

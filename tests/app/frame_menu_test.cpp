@@ -124,7 +124,7 @@ TEST(FrameMenu, AcceleratorGoesThroughTheEnablingRules)
     ProgramDriver p;
     ASSERT_TRUE(p.started());
     int calls = 0;
-    app::set_command_handler(p.app(), 224, [&](app::AppState &, int) { ++calls; });
+    app::set_command_handler(p.app(), app::kCmdFunction, [&](app::AppState &, int) { ++calls; });
     // Ctrl+F is "&Function...", enabled only with a database defined.
     p.press(QKeySequence(Qt::CTRL | Qt::Key_F));
     EXPECT_EQ(calls, 0);

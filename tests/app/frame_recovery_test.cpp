@@ -59,13 +59,13 @@ TEST_F(RecoveryFixture, AnsweredNoReturnsToTheLoopWithTheEnvironmentIntact)
     EXPECT_EQ(p.app().env.databases[0].alias.str(), "CUSTOMER");
     EXPECT_EQ(DBGETCATCHDLL(p.app().engine), p.app().recovery);
     EXPECT_EQ(DBGETDLL(p.app().engine, 2), 1);
-    EXPECT_TRUE(p.item(207).exists);
+    EXPECT_TRUE(p.item(app::kCmdRun).exists);
 
     // The message loop goes on: a command queued after the failure runs,
     // and the same failure can be recovered from again.
     int later = 0;
-    app::set_command_handler(p.app(), 4001, [&](app::AppState &, int) { ++later; });
-    QTimer::singleShot(0, [&] { app::dispatch_command(p.app(), 4001); });
+    app::set_command_handler(p.app(), app::kCmdTile, [&](app::AppState &, int) { ++later; });
+    QTimer::singleShot(0, [&] { app::dispatch_command(p.app(), app::kCmdTile); });
     p.pump();
     EXPECT_EQ(later, 1);
     p.answer({TESS_IDNO});

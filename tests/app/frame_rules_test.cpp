@@ -19,6 +19,7 @@ namespace tess::test {
 namespace {
 
 using app::MenuFacts;
+using enum app::Command;
 
 TEST(MenuRules, TableDecidesEachItemFromItsFacts)
 {
@@ -48,15 +49,33 @@ TEST(MenuRules, TableDecidesEachItemFromItsFacts)
     designing.design_has_controls = true;
 
     const Case cases[] = {
-        {"idle", idle, {}, {102, 103, 129, 202, 304, 218, 220, 222, 224, 306, 207, 113, 128, 416, 414, 415, 240, 503}},
-        {"a database", defined, {102, 103, 129, 202, 304, 218, 220, 222, 224, 207}, {306, 503, 128, 113, 223}},
-        {"databases and dialogs", with_dialogs, {306, 503}, {504, 505, 506}},
-        {"running", running, {113, 116, 204, 215, 209, 210, 211, 212, 213, 128, 111, 117, 219, 221},
-         {207, 223, 206, 414, 415, 240}},
-        {"running with a function", with_function, {223}, {}},
-        {"a record shown", browsing, {414, 415, 240}, {206}},
-        {"an index open", indexed, {206}, {}},
-        {"designing", designing, {504, 243, 505, 506, 415}, {502, 240}},
+        {"idle",
+         idle,
+         {},
+         {kCmdSave, kCmdSaveAs, kCmdFilter, kCmdFonts, kCmdColumns, kCmdPreface, kCmdTotal, kCmdReport,
+          kCmdFunction, kCmdAttachDialog, kCmdRun, kCmdTop, kCmdClose, kCmdPaste, kCmdNewRecord, kCmdCopy,
+          kCmdDeleteRecord, kCmdDialogView}},
+        {"a database",
+         defined,
+         {kCmdSave, kCmdSaveAs, kCmdFilter, kCmdFonts, kCmdColumns, kCmdPreface, kCmdTotal, kCmdReport,
+          kCmdFunction, kCmdRun},
+         {kCmdAttachDialog, kCmdDialogView, kCmdClose, kCmdTop, kCmdRunFunction}},
+        {"databases and dialogs",
+         with_dialogs,
+         {kCmdAttachDialog, kCmdDialogView},
+         {kCmdDialogDelete, kCmdEndEditing, kCmdDialogGroups}},
+        {"running",
+         running,
+         {kCmdTop, kCmdBottom, kCmdGoTo, kCmdLocate, kCmdScanRecords, kCmdCountRecords, kCmdSumExpressions,
+          kCmdCopyTo, kCmdAppendFrom, kCmdClose, kCmdPack, kCmdPackMemos, kCmdRunTotal, kCmdRunReport},
+         {kCmdRun, kCmdRunFunction, kCmdKey, kCmdNewRecord, kCmdCopy, kCmdDeleteRecord}},
+        {"running with a function", with_function, {kCmdRunFunction}, {}},
+        {"a record shown", browsing, {kCmdNewRecord, kCmdCopy, kCmdDeleteRecord}, {kCmdKey}},
+        {"an index open", indexed, {kCmdKey}, {}},
+        {"designing",
+         designing,
+         {kCmdDialogDelete, kCmdDialogRename, kCmdEndEditing, kCmdDialogGroups, kCmdCopy},
+         {kCmdCut, kCmdDeleteRecord}},
     };
     for (const Case &c : cases) {
         const app::MenuRules r = app::enabling_rules(c.facts);
@@ -75,19 +94,19 @@ TEST(MenuRules, TableDecidesEachItemFromItsFacts)
 TEST(MenuRules, PasteFollowsTheClipboardAndTheRun)
 {
     MenuFacts f;
-    EXPECT_FALSE(app::enabling_rules(f).items.at(416));
+    EXPECT_FALSE(app::enabling_rules(f).items.at(kCmdPaste));
     f.clipboard_dialog = true;  // not running: only the dialog format
-    EXPECT_TRUE(app::enabling_rules(f).items.at(416));
+    EXPECT_TRUE(app::enabling_rules(f).items.at(kCmdPaste));
     f.clipboard_dialog = false;
     f.clipboard_text = true;
-    EXPECT_FALSE(app::enabling_rules(f).items.at(416));
+    EXPECT_FALSE(app::enabling_rules(f).items.at(kCmdPaste));
     f.running = true;
-    EXPECT_TRUE(app::enabling_rules(f).items.at(416));
+    EXPECT_TRUE(app::enabling_rules(f).items.at(kCmdPaste));
     f.designing = true;  // text does not paste into a design
-    EXPECT_FALSE(app::enabling_rules(f).items.at(416));
+    EXPECT_FALSE(app::enabling_rules(f).items.at(kCmdPaste));
     f.clipboard_open = false;
     f.clipboard_dialog = true;
-    EXPECT_FALSE(app::enabling_rules(f).items.at(416));
+    EXPECT_FALSE(app::enabling_rules(f).items.at(kCmdPaste));
 }
 
 TEST(MenuRules, DeleteItemReadsRecallForADeletedRecord)
@@ -99,7 +118,7 @@ TEST(MenuRules, DeleteItemReadsRecallForADeletedRecord)
     EXPECT_TRUE(app::enabling_rules(f).delete_is_recall);
     f.current_record_shown = false;  // no current record: "&Delete Record", grayed
     EXPECT_FALSE(app::enabling_rules(f).delete_is_recall);
-    EXPECT_FALSE(app::enabling_rules(f).items.at(240));
+    EXPECT_FALSE(app::enabling_rules(f).items.at(kCmdDeleteRecord));
 }
 
 TEST(FrameRules, IdleProgramOffersOnlyWhatWorks)
@@ -108,19 +127,24 @@ TEST(FrameRules, IdleProgramOffersOnlyWhatWorks)
     ProgramDriver p;
     ASSERT_TRUE(p.started());
     // Built and allowed in the idle state.
-    for (int cmd : {105, 106, 104, 123, 4001, 4002, 4003, 4004, 127, 507})
+    for (int cmd : {kCmdNew, kCmdExit, kCmdAbout, kCmdSkipDeleted, kCmdTile, kCmdCascade, kCmdCloseAll,
+                    kCmdArrangeIcons, kCmdOpen, kCmdHomeDirectory})
         EXPECT_TRUE(p.item(cmd).enabled) << cmd;
     // Everything else is grayed: by the rules, or because the part that
     // carries it out is not there yet (Data Bases...).
-    for (int cmd : {207, 221, 219, 223, 128, 102, 103, 241, 111, 117, 414, 240, 502, 415, 416, 206, 113,
-                    116, 204, 215, 301, 304, 129, 202, 218, 222, 220, 224, 214, 216, 212, 213, 209, 210, 211})
+    for (int cmd : {kCmdRun, kCmdRunReport, kCmdRunTotal, kCmdRunFunction, kCmdClose, kCmdSave, kCmdSaveAs,
+                    kCmdPrintSource, kCmdPack, kCmdPackMemos, kCmdNewRecord, kCmdDeleteRecord, kCmdCut,
+                    kCmdCopy, kCmdPaste, kCmdKey, kCmdTop, kCmdBottom, kCmdGoTo, kCmdLocate, kCmdDatabases,
+                    kCmdColumns, kCmdFilter, kCmdFonts, kCmdPreface, kCmdReport, kCmdTotal, kCmdFunction,
+                    kCmdEvaluate, kCmdCreateModify, kCmdCopyTo, kCmdAppendFrom, kCmdScanRecords,
+                    kCmdCountRecords, kCmdSumExpressions})
         EXPECT_FALSE(p.item(cmd).enabled) << cmd;
     EXPECT_FALSE(p.popup_enabled(app::kDialogsPopup));
     EXPECT_FALSE(p.popup_enabled(app::kControlsPopup));
     EXPECT_FALSE(p.popup_enabled(app::kRangePopup));
-    EXPECT_EQ(p.item(240).text, QStringLiteral("&Delete Record"));
+    EXPECT_EQ(p.item(kCmdDeleteRecord).text, QStringLiteral("&Delete Record"));
     // No [Tessary] section: skip deleted is off.
-    EXPECT_FALSE(p.item(123).checked);
+    EXPECT_FALSE(p.item(kCmdSkipDeleted).checked);
 }
 
 TEST(FrameRules, UnbuiltCommandStaysGrayedWhenItsRuleHolds)
@@ -131,15 +155,15 @@ TEST(FrameRules, UnbuiltCommandStaysGrayedWhenItsRuleHolds)
     p.app().parts.save_as_dialog = nullptr;
     p.app().parts.save_to_file = nullptr;
     p.app().env.databases.emplace_back();
-    EXPECT_FALSE(p.item(102).enabled);
-    EXPECT_FALSE(p.item(220).enabled);
+    EXPECT_FALSE(p.item(kCmdSave).enabled);
+    EXPECT_FALSE(p.item(kCmdTotal).enabled);
     int saved = 0;
     p.app().parts.save_as_dialog = [&](app::AppState &) { return ++saved; };
     p.app().parts.save_to_file = [&](app::AppState &, const std::string &) { return ++saved; };
-    EXPECT_TRUE(p.item(102).enabled);
-    EXPECT_TRUE(p.item(103).enabled);
+    EXPECT_TRUE(p.item(kCmdSave).enabled);
+    EXPECT_TRUE(p.item(kCmdSaveAs).enabled);
     // Save on an untitled environment opens Save As.
-    p.send(102);
+    p.send(kCmdSave);
     EXPECT_EQ(saved, 1);
 }
 
@@ -152,10 +176,10 @@ TEST(FrameRules, SkipDeletedFollowsProfileAndToggles)
     {
         ProgramDriver p;
         ASSERT_TRUE(p.started());
-        EXPECT_TRUE(p.item(123).checked);
+        EXPECT_TRUE(p.item(kCmdSkipDeleted).checked);
         EXPECT_EQ(DBGETDLL(p.app().engine, 4), 1);
-        p.send(123);
-        EXPECT_FALSE(p.item(123).checked);
+        p.send(kCmdSkipDeleted);
+        EXPECT_FALSE(p.item(kCmdSkipDeleted).checked);
         EXPECT_EQ(DBGETDLL(p.app().engine, 4), 0);
     }
     unsetenv("TESSARY_PROFILE");
@@ -177,15 +201,15 @@ TEST(FrameRules, PasteDispatchesByClipboardFormat)
     auto *data = new QMimeData;
     data->setData(platform::qt::kDialogClipboardFormat, QByteArray(127, '\0'));
     QGuiApplication::clipboard()->setMimeData(data);
-    EXPECT_TRUE(p.item(416).enabled);
-    p.send(416);
+    EXPECT_TRUE(p.item(kCmdPaste).enabled);
+    p.send(kCmdPaste);
     EXPECT_EQ(dialogs, 1);
     EXPECT_FALSE(was_designing);
 
     // Text pastes only into a running environment's active browse window.
     QGuiApplication::clipboard()->setText(QStringLiteral("a\tb"));
-    EXPECT_FALSE(p.item(416).enabled);
-    p.send(416);
+    EXPECT_FALSE(p.item(kCmdPaste).enabled);
+    p.send(kCmdPaste);
     EXPECT_EQ(texts, 0);
     QGuiApplication::clipboard()->clear();
 }

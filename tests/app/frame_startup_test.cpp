@@ -9,7 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "app/shell/commands.h"
-#include "app/shell/environment_file.h"
+#include "app/environment/environment_file.h"
 #include "app/shell/status_line.h"
 #include "platform/platform.h"
 #include "platform/qt/mdi_frame.h"
@@ -137,9 +137,9 @@ TEST(FrameStartup, CommandLineFileLoadsAndRunsOnceWithoutLogo)
     EXPECT_EQ(p.boxes().size(), 1u);
     EXPECT_EQ(logo_of(p.app()), nullptr);
     // A later engine error answered No does not load the file again.
-    app::set_command_handler(p.app(), 214, [](app::AppState &s, int) { DBSELECTDLL(s.engine, -1); });
+    app::set_command_handler(p.app(), app::kCmdEvaluate, [](app::AppState &s, int) { DBSELECTDLL(s.engine, -1); });
     p.answer({TESS_IDNO});
-    p.send(214);
+    p.send(app::kCmdEvaluate);
     EXPECT_EQ(p.boxes().size(), 2u);
     EXPECT_EQ(loads, 1);
     EXPECT_EQ(runs, 1);

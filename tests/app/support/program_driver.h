@@ -29,7 +29,7 @@ struct MenuItemState {
 
 class ProgramDriver {
 public:
-    // Starts the program as the entry point does (steps 1 to 10), with
+    // Starts the program as the entry point does, up to the message loop, with
     // the answers for the boxes that start-up itself may show.
     explicit ProgramDriver(std::vector<std::string> args = {}, app::StartOptions options = {},
                            std::vector<int> answers = {});

@@ -11,7 +11,7 @@
 // ("\" between directories, any case), so every name goes through
 // os_name() before it reaches the file system.
 
-#include "app/shell/environment_file.h"
+#include "app/environment/environment_file.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -20,7 +20,7 @@
 #include <utility>
 #include <vector>
 
-#include "app/shell/environment_records.h"
+#include "app/environment/environment_records.h"
 #include "platform/platform.h"
 #include "tessdb.h"
 

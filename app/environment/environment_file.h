@@ -10,7 +10,7 @@
 #include <string>
 #include <string_view>
 
-#include "app/shell/environment_model.h"
+#include "app/environment/environment_model.h"
 
 namespace tess::app {
 

@@ -5,7 +5,7 @@
 // run survives in it: compiled code belongs to the texts as the run last
 // compiled them, and font objects and snapshots to windows of the run.
 
-#include "app/shell/environment_model.h"
+#include "app/environment/environment_model.h"
 
 #include <utility>
 

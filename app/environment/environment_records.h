@@ -8,7 +8,7 @@
 #include <functional>
 #include <vector>
 
-#include "app/shell/environment_model.h"
+#include "app/environment/environment_model.h"
 
 namespace tess::app::envfile {
 

@@ -42,7 +42,7 @@
 // reader looks only at whether a word is zero.  Each record's layout is written once, below, as a list of fields
 // at their offsets; the same list both writes and reads the record.
 
-#include "app/shell/environment_records.h"
+#include "app/environment/environment_records.h"
 
 #include <algorithm>
 #include <cstring>

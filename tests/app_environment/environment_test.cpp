@@ -23,8 +23,8 @@
 #include <utility>
 #include <vector>
 
-#include "app/shell/environment_file.h"
-#include "app/shell/environment_records.h"
+#include "app/environment/environment_file.h"
+#include "app/environment/environment_records.h"
 #include "tessdb.h"
 
 namespace tess::app {
