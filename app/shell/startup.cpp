@@ -83,6 +83,10 @@ bool initialise(AppState &app, const StartOptions &options)
     if (!load_resources())
         return false;
     app.app_name = load_string(100).left(64);
+    // Tables hold their share modes and locks on descriptors that may not
+    // be closed to stay under the limit: let the process hold as many as
+    // it may.
+    platform::raise_file_limit();
     // File sharing must be there, or tables shared with other programs
     // would be damaged.
     if (options.lock_probe && options.lock_probe() == platform::qt::LockProbe::Missing) {
