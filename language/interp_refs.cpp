@@ -21,10 +21,21 @@ namespace tess::lang {
 
 namespace {
 
-// What a logical field that does not hold "T" reads as.  The record
-// buffer itself is left alone: a blank logical stays blank in the table
-// unless something is stored into it.
-char kFalseByte[] = "F";
+// What a logical field that does not hold "T" reads as: "F" and blanks,
+// as wide as the widest field a descriptor can give (its length is one
+// byte), because the value comes with the field's length and an index key
+// takes all of it.  The record buffer itself is left alone: a blank
+// logical stays blank in the table unless something is stored into it.
+constexpr size_t kWidestField = 255;
+
+char *false_image() {
+    static char image[kWidestField + 1] = {};
+    if (!image[0]) {
+        std::memset(image, ' ', kWidestField);
+        image[0] = 'F';
+    }
+    return image;
+}
 
 int find_field(const engine::Area *a, const char *name) {
     if (!a)
@@ -85,7 +96,7 @@ TessValueItem field_item(TessParserEnv *env, int16_t area, int16_t field) {
     item.length = static_cast<int16_t>(f.length);
     item.decimals = static_cast<uint8_t>(f.decimals);
     if (f.type == 'L' && item.data[0] != 'T')
-        item.data = kFalseByte;
+        item.data = false_image();
     if (f.type == 'M')
         item.length = static_cast<int16_t>(memo_length(a, f));
     return item;
@@ -125,7 +136,7 @@ void refresh_field(TessParserEnv *env, TessValueItem &item) {
     if (f.type == item.type && f.type != 'M' && f.length == static_cast<uint16_t>(item.length)) {
         item.data = field_bytes(env, a, item.origin, item.index);
         if (f.type == 'L' && item.data[0] != 'T')
-            item.data = kFalseByte;
+            item.data = false_image();
         return;
     }
     item = field_item(env, item.origin, item.index);

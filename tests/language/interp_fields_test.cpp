@@ -95,6 +95,37 @@ TEST_F(Fields, ABlankLogicalReadsFalseAndStaysBlank) {
     EXPECT_EQ(run("AMOUNT + 1").text, "-6");
 }
 
+// A logical field may be described wider than its one byte.  Its value,
+// true or false, always comes with the field's length, so an index key on
+// it has the field's width whatever the record holds.
+TEST_F(Fields, AWideLogicalFieldGivesKeysOfItsWholeWidth) {
+    write_table(dir.file("FLAGS.DBF"), {{"CODE", 'C', 2}, {"FLAG", 'L', 10}},
+                {{{"A1", "T         "}}, {{"B2", "          "}}, {{"C3", "F         "}}});
+    DBSELECTDLL(engine, 1);
+    ASSERT_EQ(DBUSEDLL(engine, dir.file("FLAGS.DBF").c_str()), 0);
+    ASSERT_EQ(DBINDEXDLL(engine, dir.file("FLAGS.NTX").c_str(), "FLAG"), 0) << last_message();
+    ASSERT_EQ(DBKEYSIZEDLL(engine, 0), 10);
+    const struct {
+        int32_t record;
+        const char *key;
+    } kKeys[] = {{1, "T         "}, {2, "F         "}, {3, "F         "}};
+    for (const auto &k : kKeys) {
+        ASSERT_EQ(DBGOTODLL(engine, k.record), 0);
+        char key[11] = {};
+        ASSERT_EQ(DBBUILDKEYDLL(engine, DBBUFFERADLL(engine), 0, key), 10) << k.record;
+        EXPECT_EQ(std::string(key, 10), k.key) << k.record;
+    }
+    // In key order the false records come first.
+    ASSERT_EQ(DBTOPDLL(engine), 0);
+    EXPECT_EQ(field_text(engine, 0), "B2");
+    ASSERT_EQ(DBBOTTOMDLL(engine), 0);
+    EXPECT_EQ(field_text(engine, 0), "A1");
+    Value v = run("FLAG");
+    EXPECT_EQ(v.type, 'L');
+    EXPECT_EQ(v.length, 10);
+    EXPECT_EQ(v.text, "T         ");
+}
+
 TEST_F(Fields, AssignmentStoresAndShowsTheStoredValue) {
     Value v = run("NAME := 'JONES'");
     EXPECT_EQ(v.text, "JONES     ") << "the value of an assignment is what was stored";
