@@ -1,0 +1,51 @@
+// The engine and the language include one header of each other: the
+// engine the language's key evaluator, the language the engine's record
+// access.  Anything else would let one side depend on the other's inside.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <string>
+#include <vector>
+
+namespace tess::test {
+namespace {
+
+// The quoted includes of every source file in folder that name a header
+// of other_folder, as "file: header".
+std::vector<std::string> includes_into(const std::string &folder, const std::string &other_folder) {
+    namespace fs = std::filesystem;
+    const std::regex include("^\\s*#\\s*include\\s*\"([^\"]+)\"");
+    std::vector<std::string> found;
+    for (const auto &entry : fs::directory_iterator(fs::path(TESS_SOURCE_DIR) / folder)) {
+        std::ifstream in(entry.path());
+        std::string line;
+        std::smatch m;
+        while (std::getline(in, line))
+            if (std::regex_search(line, m, include) && m[1].str().rfind(other_folder + "/", 0) == 0)
+                found.push_back(entry.path().filename().string() + ": " + m[1].str());
+    }
+    return found;
+}
+
+TEST(Seams, EachSideIncludesOnlyTheOthersInterface) {
+    const struct {
+        const char *folder;
+        const char *other;
+        const char *allowed;
+    } kSides[] = {
+        {"engine", "language", "language/key_evaluator.h"},
+        {"language", "engine", "engine/record_access.h"},
+    };
+    for (const auto &side : kSides) {
+        std::vector<std::string> found = includes_into(side.folder, side.other);
+        EXPECT_FALSE(found.empty()) << side.folder << " should reach " << side.other << " somewhere";
+        for (const std::string &f : found)
+            EXPECT_EQ(f.substr(f.find(": ") + 2), side.allowed) << side.folder << "/" << f;
+    }
+}
+
+}  // namespace
+}  // namespace tess::test
