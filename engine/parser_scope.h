@@ -1,5 +1,6 @@
 // The area whose fields an expression reads while the language runs on
-// behalf of the engine.
+// behalf of the engine (keys, relations) or stores a field through the
+// record access.
 #pragma once
 
 #include "engine/frame.h"

@@ -1,7 +1,6 @@
-// The tables as the expression language sees them: every answer is looked
-// up afresh from the engine handle, area and field numbers, so that the
-// language never keeps an address of the engine's blocks across a call
-// that may close or reopen a table.
+// The tables as the expression language sees them.  Every call looks the
+// area and the field up afresh from the engine handle and the numbers: a
+// host function may close or reopen a table between two of them.
 #include "engine/record_access.h"
 
 #include <cstring>
@@ -10,6 +9,7 @@
 #include "engine/convert.h"
 #include "engine/frame.h"
 #include "engine/memo.h"
+#include "engine/parser_scope.h"
 #include "engine/table.h"
 
 namespace tess::engine::access {
@@ -25,6 +25,10 @@ const Field *field_at(const Area *a, int field) {
     if (!a || field < 0 || static_cast<size_t>(field) >= a->fields.size())
         return nullptr;
     return &a->fields[static_cast<size_t>(field)];
+}
+
+bool on_record(const Area *a) {
+    return !a->eof && !a->bof && a->record_number >= 1 && a->record_number <= a->record_count;
 }
 
 bool local_numbers(uint16_t engine) {
@@ -58,20 +62,6 @@ int area_of_alias(uint16_t engine, const char *alias) {
             return n;
     }
     return -1;
-}
-
-int select_area(uint16_t engine, int area) {
-    Instance *in = instance_of(engine);
-    if (!in)
-        return -1;
-    int saved = in->current_area;
-    in->current_area = static_cast<int16_t>(area);
-    return saved;
-}
-
-bool on_record(uint16_t engine, int area) {
-    const Area *a = open_area(engine, area);
-    return a && !a->eof && !a->bof && a->record_number >= 1 && a->record_number <= a->record_count;
 }
 
 int field_count(uint16_t engine, int area) {
@@ -128,8 +118,8 @@ void write_field(uint16_t engine, int area, int field, const char *bytes) {
     const Field *f = field_at(a, field);
     if (!f)
         return;
-    AreaSelection selected(engine, area);
-    if (on_record(engine, area))
+    SelectedArea selected(instance_of(engine), a);
+    if (on_record(a))
         std::memcpy(a->record.data() + f->offset, bytes, f->length);
     DBUPDATEBUFFERDLL(engine);
 }
@@ -151,7 +141,10 @@ long read_memo(uint16_t engine, int area, int field, char *out, size_t size) {
 }
 
 void write_memo(uint16_t engine, int area, int field, const char *text, size_t length) {
-    AreaSelection selected(engine, area);
+    Area *a = open_area(engine, area);
+    if (!a)
+        return;
+    SelectedArea selected(instance_of(engine), a);
     DBSETMEMFIELDDLL(engine, static_cast<int16_t>(field), text, static_cast<int32_t>(length));
 }
 
@@ -186,7 +179,6 @@ const char *string_text(int n) { return engine::string_text(n); }
 unsigned char upper(unsigned char c) { return ansi_upper(c); }
 unsigned char lower(unsigned char c) { return ansi_lower(c); }
 void upper_in_place(char *s) { engine::upper_in_place(s); }
-bool same_name(const char *a, const char *b) { return equal_ignoring_case(a, b); }
 int16_t read_int(const char *text, int count) { return engine::read_int(text, count); }
 int32_t date_to_days(const char *date8) { return engine::date_to_days(date8); }
 void days_to_date(int32_t days, char *date8) { engine::days_to_date(days, date8); }

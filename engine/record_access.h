@@ -31,26 +31,6 @@ int current_area(uint16_t engine);
 bool area_open(uint16_t engine, int area);
 // The area whose alias is alias (ignoring case), or -1.
 int area_of_alias(uint16_t engine, const char *alias);
-// Makes area the current one; returns the one that was.  Nothing happens
-// without an instance (and -1 is returned).
-int select_area(uint16_t engine, int area);
-
-// Area selected for the life of the object and selected back however the
-// scope ends, also when an error report unwinds through it.
-struct AreaSelection {
-    uint16_t engine;
-    int saved;
-    AreaSelection(uint16_t e, int area) : engine(e), saved(select_area(e, area)) {}
-    ~AreaSelection() {
-        if (saved >= 0)
-            select_area(engine, saved);
-    }
-    AreaSelection(const AreaSelection &) = delete;
-    AreaSelection &operator=(const AreaSelection &) = delete;
-};
-
-// The area is on an existing record (not past either end).
-bool on_record(uint16_t engine, int area);
 
 // ---- fields -------------------------------------------------------------
 
@@ -79,9 +59,10 @@ struct FieldPlace {
 FieldPlace field_place(uint16_t engine, int area, int field, char *image = nullptr, bool terminated = false);
 
 // Stores the field's length bytes into the area's record buffer when it
-// is on a record, then lets the engine take the change (DBUPDATEBUFFERDLL,
-// with area selected): the record is written at the next move, its keys
-// replaced, and without a current record the engine reports the error.
+// is on a record (not past either end), then lets the engine take the
+// change (DBUPDATEBUFFERDLL, with area selected for the call): the record
+// is written at the next move, its keys replaced, and without a current
+// record the engine reports the error.
 void write_field(uint16_t engine, int area, int field, const char *bytes);
 
 // ---- memo texts -----------------------------------------------------------
@@ -131,8 +112,6 @@ const char *string_text(int n);
 unsigned char upper(unsigned char c);
 unsigned char lower(unsigned char c);
 void upper_in_place(char *s);
-// Two NUL-terminated names equal ignoring case.
-bool same_name(const char *a, const char *b);
 // Whole numbers in at most count characters of text.
 int16_t read_int(const char *text, int count);
 // Day numbers of stored dates (YYYYMMDD) and back.
