@@ -21,7 +21,7 @@
 #include "engine/ntx_sort.h"
 #include "engine/relations.h"
 #include "engine/table.h"
-#include "language/parser_env.h"
+#include "language/key_evaluator.h"
 #include "platform/platform.h"
 
 namespace tess::engine {
@@ -53,21 +53,14 @@ struct BuildSettings {
 
     explicit BuildSettings(Instance *instance) : in(instance), exclusive(instance->exclusive) {
         in->shared = 0;
-        if (TessParserEnv *env = DBPARSERLOCKENV(in->parser_env)) {
-            index_mode = env->index_mode;
-            env->index_mode = 1;
-            have_env = true;
-            DBPARSERUNLOCKENV(in->parser_env);
-        }
+        index_mode = lang::exchange_index_mode(in->parser_env, 1);
+        have_env = index_mode >= 0;
     }
     ~BuildSettings() {
         in->exclusive = exclusive;
         in->shared = in->shared_copy;
         if (have_env)
-            if (TessParserEnv *env = DBPARSERLOCKENV(in->parser_env)) {
-                env->index_mode = index_mode;
-                DBPARSERUNLOCKENV(in->parser_env);
-            }
+            lang::exchange_index_mode(in->parser_env, index_mode);
     }
     BuildSettings(const BuildSettings &) = delete;
     BuildSettings &operator=(const BuildSettings &) = delete;

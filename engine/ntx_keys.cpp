@@ -13,8 +13,7 @@
 #include "engine/convert.h"
 #include "engine/ntx.h"
 #include "engine/parser_scope.h"
-#include "language/interpreter.h"
-#include "language/parser_env.h"
+#include "language/key_evaluator.h"
 
 namespace tess::engine {
 namespace {
@@ -26,34 +25,21 @@ KeyEvaluator g_evaluator = language_evaluator;
 // The compiled key run by the language on the record image, which the
 // interpreter reads the current area's fields from.
 int16_t language_evaluator(Instance *in, Area *, Index *x, const char *image, bool terminated, KeyValue *out) {
-    std::string value;
-    int16_t rc = 0;
-    bool outermost = false;
-    {
-        LockedEnv locked(in->parser_env);
-        TessParserEnv *env = locked.env;
-        if (!env)
-            return 47;
-        rc = lang::execute_whole(env, x->code.data(), const_cast<char *>(image), terminated ? 1 : 0, value);
-        outermost = env->run_depth == 0;
-        if (!rc) {
-            out->type = env->result_type;
-            out->decimals = env->result_decimals;
-            out->bytes.clear();
-            if (out->type == 'R') {
-                out->number = 0;
-                if (value.size() >= sizeof out->number)
-                    std::memcpy(&out->number, value.data(), sizeof out->number);
-            } else {
-                out->bytes = value;
-            }
-        }
+    lang::Evaluation value;
+    int16_t rc = lang::evaluate_expression(in->parser_env, x->code.data(), image, terminated, &value);
+    if (rc)
+        return rc;
+    out->type = value.type;
+    out->decimals = value.decimals;
+    out->bytes.clear();
+    if (out->type == 'R') {
+        out->number = 0;
+        if (value.bytes.size() >= sizeof out->number)
+            std::memcpy(&out->number, value.bytes.data(), sizeof out->number);
+    } else {
+        out->bytes = std::move(value.bytes);
     }
-    // A failed run leaves its stack behind.  Inside a run of the host's (a
-    // script that moves a table), the stack is the host's to clear.
-    if (rc && outermost)
-        DBPARSERRESET(in->parser_env);
-    return rc;
+    return 0;
 }
 
 int16_t evaluate(Instance *in, Area *a, Index *x, const char *image, bool terminated, KeyValue *out) {
@@ -84,13 +70,11 @@ int16_t compile_key_shape(Instance *in, Area *a, Index *x, char *type, int *size
     {
         // Keys bind the fields of their own table when compiled, whatever
         // mode the environment is in for scripts.
-        LockedEnv locked(in->parser_env);
-        if (!locked.env)
-            return 47;
         SelectedArea selected(in, a);
-        const char *source = expression.c_str();
-        rc = DBPARSERCOMPILE(locked.env, &source, x->code.data(), kNtxCodeSize);
-        x->numeric_field = locked.env->numeric_field != 0;
+        bool numeric_field = false;
+        rc = lang::compile_expression(in->parser_env, expression.c_str(), x->code.data(), x->code.size(),
+                                      &numeric_field);
+        x->numeric_field = numeric_field;
     }
     if (rc)
         return rc;

@@ -1,10 +1,9 @@
-// Scopes around a run of the language on behalf of the engine: the area
-// whose fields an expression reads, and the instance's parser environment
-// held for the run.
+// The area whose fields an expression reads while the language runs on
+// behalf of the engine (keys, relations) or stores a field through the
+// record access.
 #pragma once
 
 #include "engine/frame.h"
-#include "language/parser_env.h"
 
 namespace tess::engine {
 
@@ -21,28 +20,6 @@ struct SelectedArea {
     ~SelectedArea() { in->current_area = saved; }
     SelectedArea(const SelectedArea &) = delete;
     SelectedArea &operator=(const SelectedArea &) = delete;
-};
-
-// The instance's parser environment locked, in index mode, for the life
-// of the object.
-struct LockedEnv {
-    uint16_t handle;
-    TessParserEnv *env;
-    int16_t saved_mode = 0;
-    explicit LockedEnv(uint16_t h) : handle(h), env(DBPARSERLOCKENV(h)) {
-        if (env) {
-            saved_mode = env->index_mode;
-            env->index_mode = 1;
-        }
-    }
-    ~LockedEnv() {
-        if (!env)
-            return;
-        env->index_mode = saved_mode;
-        DBPARSERUNLOCKENV(handle);
-    }
-    LockedEnv(const LockedEnv &) = delete;
-    LockedEnv &operator=(const LockedEnv &) = delete;
 };
 
 }  // namespace tess::engine

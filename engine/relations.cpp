@@ -14,6 +14,7 @@
 #include "engine/ntx.h"
 #include "engine/parser_scope.h"
 #include "engine/table.h"
+#include "language/key_evaluator.h"
 
 namespace tess::engine {
 namespace {
@@ -92,26 +93,16 @@ struct RelationValue {
 };
 
 int16_t run_expression(Instance *in, Area *parent, const Relation *r, RelationValue *out) {
-    int16_t rc = 0;
-    bool outermost = false;
-    {
-        LockedEnv locked(in->parser_env);
-        if (!locked.env)
-            return 47;
-        SelectedArea selected(in, parent);
-        rc = DBPARSEREXECUTE(locked.env, r->code, parent->record.data(), 0, out->bytes, kResultSize);
-        outermost = locked.env->run_depth == 0;
-        if (!rc) {
-            out->type = locked.env->result_type;
-            out->length = std::clamp<int>(locked.env->result_length, 0, kResultSize);
-            out->decimals = locked.env->result_decimals;
-        }
-    }
-    // The interpreter has reported the failure; its stack is ours to clear
-    // unless the run is inside one of the host's.
-    if (rc && outermost)
-        DBPARSERRESET(in->parser_env);
-    return rc;
+    SelectedArea selected(in, parent);
+    lang::Evaluation value;
+    int16_t rc = lang::evaluate_expression(in->parser_env, r->code, parent->record.data(), false, &value);
+    if (rc)
+        return rc;
+    out->type = value.type;
+    out->length = static_cast<int>(std::min(value.bytes.size(), sizeof out->bytes));
+    out->decimals = value.decimals;
+    std::memcpy(out->bytes, value.bytes.data(), static_cast<size_t>(out->length));
+    return 0;
 }
 
 int16_t follow_by_number(Instance *in, Area *c, const RelationValue &v) {
@@ -177,13 +168,8 @@ int16_t evaluate(Instance *in, Area *parent) {
 }
 
 int16_t compile_into(Instance *in, Area *parent, Relation *r, const char *expression) {
-    LockedEnv locked(in->parser_env);
-    if (!locked.env)
-        return 47;
     SelectedArea selected(in, parent);
-    std::memset(r->code, 0, sizeof r->code);
-    const char *source = expression;
-    return DBPARSERCOMPILE(locked.env, &source, r->code, sizeof r->code);
+    return lang::compile_expression(in->parser_env, expression, r->code, sizeof r->code);
 }
 
 int16_t relate(uint16_t engine, Instance *in, Area *parent, int16_t child, const char *expression) {

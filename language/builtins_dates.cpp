@@ -5,8 +5,7 @@
 #include <cstring>
 #include <string>
 
-#include "engine/convert.h"
-#include "engine/frame.h"
+#include "engine/record_access.h"
 #include "language/builtins.h"
 #include "tessdb.h"
 
@@ -18,7 +17,7 @@ namespace {
 void push_date_part(TessParserEnv *env, int from, int n) {
     Held d = pop_date(env);
     std::string text = date_text(*d);
-    push_number(env, engine::read_int(text.data() + from, n), 0);
+    push_number(env, access::read_int(text.data() + from, n), 0);
 }
 
 void push_text(TessParserEnv *env, const char *text) { push_copy(env, 'C', text, std::strlen(text)); }
@@ -67,7 +66,7 @@ void bi_day(TessParserEnv *env) { push_date_part(env, 6, 2); }
 
 void bi_cmonth(TessParserEnv *env) {
     int32_t n = whole(pop_number(env));
-    const char *name = engine::string_text(n >= 1 && n <= 12 ? 7000 + n : 7000);
+    const char *name = access::string_text(n >= 1 && n <= 12 ? 7000 + n : 7000);
     push_text(env, name ? name : "");
 }
 

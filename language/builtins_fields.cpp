@@ -5,8 +5,6 @@
 #include <cstring>
 #include <string>
 
-#include "engine/charset.h"
-#include "engine/frame.h"
 #include "language/builtins.h"
 #include "platform/platform.h"
 #include "tessdb.h"
@@ -15,15 +13,9 @@ namespace tess::lang {
 
 namespace {
 
-// The field a field reference names, or null for any other item.
-const engine::Field *field_of(TessParserEnv *env, const TessValueItem &item, engine::Area **area) {
-    if (item.origin < 0)
-        return nullptr;
-    engine::Area *a = area_of(env, item.origin);
-    if (!a || item.index < 0 || static_cast<size_t>(item.index) >= a->fields.size())
-        return nullptr;
-    *area = a;
-    return &a->fields[static_cast<size_t>(item.index)];
+// The field a field reference names; false for any other item.
+bool field_of(TessParserEnv *env, const TessValueItem &item, access::FieldDesc *f) {
+    return item.origin >= 0 && access::describe_field(env->engine, item.origin, item.index, f);
 }
 
 constexpr size_t kFileNameBuffer = 256;
@@ -32,37 +24,29 @@ constexpr size_t kFileNameBuffer = 256;
 
 void bi_cfield(TessParserEnv *env) {
     Held x(pop_item(env));
-    engine::Area *a = nullptr;
-    const engine::Field *f = field_of(env, *x, &a);
-    if (!f) {
+    access::FieldDesc f;
+    if (!field_of(env, *x, &f)) {
         push_empty(env);
         return;
     }
-    push_copy(env, 'C', f->name, strnlen(f->name, sizeof f->name));
+    push_copy(env, 'C', f.name, strnlen(f.name, sizeof f.name));
 }
 
 void bi_group(TessParserEnv *env) {
     int32_t n = whole(pop_number(env));
     Held x(pop_item(env));
-    engine::Area *a = nullptr;
-    const engine::Field *f = field_of(env, *x, &a);
-    if (!f || n <= 0) {
+    access::FieldDesc f;
+    if (!field_of(env, *x, &f) || n <= 0) {
         push_empty(env);
         return;
     }
     // The bytes from the field on, in the record the field was read from,
     // and never past that record's end.
-    const char *start;
-    size_t available;
-    if (env->user_buffer && x->origin == env->user_area) {
-        size_t size = a->record_length + (env->buffer_arg ? a->fields.size() : 0);
-        size_t offset = f->offset + (env->buffer_arg ? static_cast<size_t>(x->index) : 0);
-        start = env->user_buffer + offset;
-        available = size > offset ? size - offset : 0;
-    } else {
-        start = a->record.data() + f->offset;
-        available = a->record_length > f->offset ? a->record_length - f->offset : 0;
-    }
+    bool image = env->user_buffer && x->origin == env->user_area;
+    access::FieldPlace place = access::field_place(env->engine, x->origin, x->index,
+                                                   image ? env->user_buffer : nullptr, env->buffer_arg != 0);
+    const char *start = place.data;
+    size_t available = place.to_end;
     push_copy(env, 'C', start, std::min(static_cast<size_t>(n), available));
 }
 
@@ -77,7 +61,7 @@ void bi_file(TessParserEnv *env) {
     }
     std::string name(text->data, n);
     name = name.c_str();
-    engine::upper_in_place(name.data());
+    access::upper_in_place(name.data());
     int16_t fd = DBSHAREOPENDLL(env->engine, name.data(), TESS_OF_READ | TESS_OF_SHARE_DENY_NONE, nullptr, 0, 0);
     if (fd >= 0)
         platform::file_close(fd);

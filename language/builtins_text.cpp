@@ -8,7 +8,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "engine/charset.h"
+#include "engine/record_access.h"
 #include "language/builtins.h"
 #include "language/value_blocks.h"
 
@@ -195,7 +195,7 @@ void bi_lower(TessParserEnv *env) {
     size_t n = text_size(*text);
     char *out = push_new_text(env, static_cast<long>(n));
     for (size_t i = 0; i < n; ++i)
-        out[i] = static_cast<char>(engine::ansi_lower(static_cast<unsigned char>(text->data[i])));
+        out[i] = static_cast<char>(access::lower(static_cast<unsigned char>(text->data[i])));
 }
 
 void bi_upper(TessParserEnv *env) {
@@ -203,7 +203,7 @@ void bi_upper(TessParserEnv *env) {
     size_t n = text_size(*text);
     char *out = push_new_text(env, static_cast<long>(n));
     for (size_t i = 0; i < n; ++i)
-        out[i] = static_cast<char>(engine::ansi_upper(static_cast<unsigned char>(text->data[i])));
+        out[i] = static_cast<char>(access::upper(static_cast<unsigned char>(text->data[i])));
 }
 
 void bi_at(TessParserEnv *env) {
@@ -238,7 +238,7 @@ void bi_firstup(TessParserEnv *env) {
     for (size_t i = 0; i < n; ++i) {
         auto c = static_cast<unsigned char>(text->data[i]);
         bool lower = i > 0 && is_letter_or_digit(static_cast<unsigned char>(out[i - 1]));
-        out[i] = static_cast<char>(lower ? engine::ansi_lower(c) : engine::ansi_upper(c));
+        out[i] = static_cast<char>(lower ? access::lower(c) : access::upper(c));
     }
 }
 

@@ -5,7 +5,7 @@
 
 #include <cstring>
 
-#include "engine/frame.h"
+#include "engine/record_access.h"
 #include "language/compiler.h"
 #include "language/recovery.h"
 
@@ -15,7 +15,7 @@ namespace {
 
 void need(TessParserEnv *env, size_t n) {
     if (!env->code || env->cs.code_length + n > env->cs.code_capacity) {
-        engine::msg().W = env->cs.code_capacity;
+        access::set_message_W(env->cs.code_capacity);
         raise(516);
     }
 }
@@ -61,7 +61,7 @@ void patch_jump(TessParserEnv *env, uint16_t pos, uint16_t target) {
     // A buffer beyond 32 KB could hold a jump that its operand cannot
     // express.
     if (offset < INT16_MIN || offset > INT16_MAX) {
-        engine::msg().W = env->cs.code_capacity;
+        access::set_message_W(env->cs.code_capacity);
         raise(516);
     }
     write_u16(env, pos, static_cast<uint16_t>(static_cast<int16_t>(offset)));
@@ -135,7 +135,7 @@ extern "C" {
 TESS_API void DBPARSEROBJECTNUMBER(TessParserEnv *env, double value, int16_t decimals) {
     if (!env)
         return;
-    recover_or_report(env, tess::engine::kFnParserCompile, 0, [&] {
+    recover_or_report(env, access::kReportCompile, 0, [&] {
         emit_number(env, value, decimals < 0 ? 0 : decimals);
         return 0;
     });
@@ -144,7 +144,7 @@ TESS_API void DBPARSEROBJECTNUMBER(TessParserEnv *env, double value, int16_t dec
 TESS_API void DBPARSEROBJECTLOGICAL(TessParserEnv *env, const char *logical) {
     if (!env)
         return;
-    recover_or_report(env, tess::engine::kFnParserCompile, 0, [&] {
+    recover_or_report(env, access::kReportCompile, 0, [&] {
         emit_logical(env, logical && (*logical == 'T' || *logical == 't') ? 'T' : 'F');
         return 0;
     });
@@ -153,7 +153,7 @@ TESS_API void DBPARSEROBJECTLOGICAL(TessParserEnv *env, const char *logical) {
 TESS_API void DBPARSEROBJECTSTRING(TessParserEnv *env, const char *text, int16_t length) {
     if (!env)
         return;
-    recover_or_report(env, tess::engine::kFnParserCompile, 0, [&] {
+    recover_or_report(env, access::kReportCompile, 0, [&] {
         emit_string(env, text ? text : "", text ? length : 0);
         return 0;
     });

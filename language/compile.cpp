@@ -5,7 +5,7 @@
 
 #include <new>
 
-#include "engine/frame.h"
+#include "engine/record_access.h"
 #include "language/compiler.h"
 #include "language/recovery.h"
 
@@ -60,7 +60,7 @@ extern "C" {
 
 TESS_API int16_t DBPARSERCOMPILE(TessParserEnv *env, const char **source, char *code, uint16_t capacity) {
     if (!env) {
-        engine::report_without_instance(engine::kFnParserCompile);
+        access::report_without_instance(access::kReportCompile);
         return 64;
     }
     const char *text = source && *source ? *source : "";
@@ -90,11 +90,10 @@ TESS_API int16_t DBPARSERCOMPILE(TessParserEnv *env, const char **source, char *
         env->declared_params = cs.param_count;
     }
     if (error) {
-        engine::report(env->engine, error, engine::kFnParserCompile);
+        access::report(env->engine, error, access::kReportCompile);
         return error;
     }
-    if (engine::Instance *in = engine::instance_of(env->engine))
-        in->result = 0;
+    access::clear_result(env->engine);
     return 0;
 }
 

@@ -4,7 +4,7 @@
 #include <cstring>
 #include <string>
 
-#include "engine/frame.h"
+#include "engine/record_access.h"
 #include "language/compiler.h"
 #include "language/recovery.h"
 
@@ -29,21 +29,21 @@ std::string source_at_token(const TessParserEnv *env) {
 }  // namespace
 
 void fail_at_token(TessParserEnv *env, int16_t code) {
-    engine::msg().D = source_at_token(env);
-    engine::msg().I.clear();
+    access::set_message_D(source_at_token(env));
+    access::set_message_I({});
     raise(code);
 }
 
 void fail_from_start(TessParserEnv *env, int16_t code) {
-    engine::msg().D = source_from(env->cs.source_start);
-    engine::msg().I.clear();
+    access::set_message_D(source_from(env->cs.source_start));
+    access::set_message_I({});
     raise(code);
 }
 
 void fail_with_name(TessParserEnv *env, int16_t code, const char *name, bool from_start) {
-    engine::msg().F = std::string(name, strnlen(name, 16));
-    engine::msg().D = from_start ? source_from(env->cs.source_start) : source_at_token(env);
-    engine::msg().I.clear();
+    access::set_message_F(std::string(name, strnlen(name, 16)));
+    access::set_message_D(from_start ? source_from(env->cs.source_start) : source_at_token(env));
+    access::set_message_I({});
     raise(code);
 }
 

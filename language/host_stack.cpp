@@ -9,7 +9,7 @@
 #include <cstring>
 #include <new>
 
-#include "engine/frame.h"
+#include "engine/record_access.h"
 #include "language/interpreter.h"
 #include "language/recovery.h"
 
@@ -41,7 +41,7 @@ int16_t stack_call(TessParserEnv *env, Body &&body) {
     }
     --env->recovery;
     if (code)
-        engine::report(env->engine, code, engine::kFnParserExecute);
+        access::report(env->engine, code, access::kReportExecute);
     return code;
 }
 

@@ -12,7 +12,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "engine/convert.h"
+#include "engine/record_access.h"
 #include "language/interpreter.h"
 #include "language/recovery.h"
 
@@ -53,13 +53,13 @@ int32_t days_of(const TessValueItem &date) {
     std::memset(d, ' ', sizeof d);
     if (date.data && date.length > 0)
         std::memcpy(d, date.data, std::min<size_t>(sizeof d, static_cast<size_t>(date.length)));
-    return engine::date_to_days(d);
+    return access::date_to_days(d);
 }
 
 void push_date(TessParserEnv *env, int64_t days) {
     days = std::clamp<int64_t>(days, INT32_MIN, INT32_MAX);
     char d[8];
-    engine::days_to_date(static_cast<int32_t>(days), d);
+    access::days_to_date(static_cast<int32_t>(days), d);
     push_copy(env, 'D', d, sizeof d);
 }
 

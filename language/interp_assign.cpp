@@ -11,8 +11,6 @@
 #include <cstring>
 #include <string>
 
-#include "engine/convert.h"
-#include "engine/table.h"
 #include "language/interpreter.h"
 #include "language/recovery.h"
 #include "language/value_blocks.h"
@@ -24,35 +22,16 @@ namespace {
 bool is_text_type(char t) { return t == 'C' || t == 'M'; }
 bool is_number_type(char t) { return t == 'N' || t == 'R'; }
 
-bool active(const engine::Area *a) {
-    return !a->eof && !a->bof && a->record_number >= 1 && a->record_number <= a->record_count;
-}
-
-// Selects an area for the length of a change and selects back, also when
-// the engine's report unwinds.
-struct SelectedArea {
-    engine::Instance *in;
-    int16_t saved;
-    SelectedArea(engine::Instance *i, int16_t area) : in(i), saved(i->current_area) { in->current_area = area; }
-    ~SelectedArea() { in->current_area = saved; }
-    SelectedArea(const SelectedArea &) = delete;
-    SelectedArea &operator=(const SelectedArea &) = delete;
-};
-
-void write_field(TessParserEnv *env, int16_t area, int16_t field, const std::string &bytes) {
-    engine::Instance *in = engine::instance_of(env->engine);
-    engine::Area *a = area_of(env, area);
-    const engine::Field &f = a->fields[static_cast<size_t>(field)];
+void write_field(TessParserEnv *env, int16_t area, int16_t field, const access::FieldDesc &f,
+                 const std::string &bytes) {
     if (env->user_buffer && area == env->user_area) {
-        std::memcpy(env->user_buffer + f.offset + (env->buffer_arg ? field : 0), bytes.data(), f.length);
+        char *to = access::field_place(env->engine, area, field, env->user_buffer, env->buffer_arg != 0).data;
+        std::memcpy(to, bytes.data(), f.length);
         return;
     }
-    SelectedArea selected(in, area);
     // Without a current record the engine reports it (70) and nothing is
     // changed.
-    if (active(a))
-        std::memcpy(a->record.data() + f.offset, bytes.data(), f.length);
-    DBUPDATEBUFFERDLL(env->engine);
+    access::write_field(env->engine, area, field, bytes.data());
 }
 
 // A memo text goes to the memo file and its block number into the field.
@@ -62,20 +41,16 @@ void write_field(TessParserEnv *env, int16_t area, int16_t field, const std::str
 void write_memo(TessParserEnv *env, int16_t area, int16_t field, const TessValueItem &text) {
     if (env->user_buffer && area == env->user_area)
         raise(507);
-    engine::Instance *in = engine::instance_of(env->engine);
-    SelectedArea selected(in, area);
-    DBSETMEMFIELDDLL(env->engine, field, text.data, text.data ? text.length : 0);
+    access::write_memo(env->engine, area, field, text.data, text.data && text.length > 0 ? text.length : 0);
 }
 
 // The bytes a field of type ft and length n gets for value v.
-std::string field_image(TessParserEnv *env, const engine::Field &f, const TessValueItem &v) {
+std::string field_image(TessParserEnv *env, const access::FieldDesc &f, const TessValueItem &v) {
     std::string bytes(f.length, ' ');
     switch (f.type) {
-    case 'N': {
-        engine::Instance *in = engine::instance_of(env->engine);
-        engine::write_real(number_of(env, v), bytes.data(), f.length, f.decimals, in && in->local_numbers);
+    case 'N':
+        access::write_field_number(env->engine, number_of(env, v), bytes.data(), f.length, f.decimals);
         break;
-    }
     case 'R': {
         double d = number_of(env, v);
         std::memcpy(bytes.data(), &d, std::min<size_t>(sizeof d, bytes.size()));
@@ -90,10 +65,9 @@ std::string field_image(TessParserEnv *env, const engine::Field &f, const TessVa
 }
 
 void store_field(TessParserEnv *env, TessValueItem &target, const TessValueItem &value) {
-    engine::Area *a = area_of(env, target.origin);
-    if (!a || target.index < 0 || static_cast<size_t>(target.index) >= a->fields.size())
+    access::FieldDesc f;
+    if (!access::describe_field(env->engine, target.origin, target.index, &f))
         raise(94);
-    const engine::Field &f = a->fields[static_cast<size_t>(target.index)];
     char ft = f.type, vt = value.type;
     bool fits = ft == vt || (is_text_type(ft) && is_text_type(vt)) || (is_number_type(ft) && is_number_type(vt));
     if (!fits || vt == 'V')
@@ -101,7 +75,7 @@ void store_field(TessParserEnv *env, TessValueItem &target, const TessValueItem 
     if (ft == 'M')
         write_memo(env, target.origin, target.index, value);
     else
-        write_field(env, target.origin, target.index, field_image(env, f, value));
+        write_field(env, target.origin, target.index, f, field_image(env, f, value));
     refresh_field(env, target);
 }
 
@@ -133,7 +107,7 @@ void store_reference(TessParserEnv *env, TessValueItem &target, char type, const
         Variable *v = variable_of(env, target);
         if (!v) {
             // Deleted while the reference was on the stack.
-            engine::msg().F.clear();
+            access::set_message_F({});
             raise(513);
         }
         before = v->memory;

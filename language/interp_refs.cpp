@@ -10,9 +10,6 @@
 #include <algorithm>
 #include <cstring>
 
-#include "engine/charset.h"
-#include "engine/memo.h"
-#include "engine/table.h"
 #include "language/interpreter.h"
 #include "language/recovery.h"
 #include "language/value_blocks.h"
@@ -21,76 +18,76 @@ namespace tess::lang {
 
 namespace {
 
-// What a logical field that does not hold "T" reads as.  The record
-// buffer itself is left alone: a blank logical stays blank in the table
-// unless something is stored into it.
-char kFalseByte[] = "F";
+// What a logical field that does not hold "T" reads as: "F" and blanks,
+// as wide as the widest field a descriptor can give (its length is one
+// byte), because the value comes with the field's length and an index key
+// takes all of it.  The record buffer itself is left alone: a blank
+// logical stays blank in the table unless something is stored into it.
+constexpr size_t kWidestField = 255;
 
-int find_field(const engine::Area *a, const char *name) {
-    if (!a)
-        return -1;
-    for (size_t i = 0; i < a->fields.size(); ++i)
-        if (engine::equal_ignoring_case(a->fields[i].name, name))
-            return static_cast<int>(i);
-    return -1;
+char *false_image() {
+    static char image[kWidestField + 1] = {};
+    if (!image[0]) {
+        std::memset(image, ' ', kWidestField);
+        image[0] = 'F';
+    }
+    return image;
 }
 
 // A value holds at most 32767 bytes, and so much of a memo is read.
-long memo_length(engine::Area *a, const engine::Field &f) {
-    if (a->memo_fd < 0)
-        return 0;
-    long n = engine::memo_text_length(a, engine::memo_block(a, f));
+long memo_length(TessParserEnv *env, int area, int field) {
+    long n = access::memo_length(env->engine, area, field);
     if (n < 0)
-        raise(engine::kErrMemoUnreadable);
+        raise(access::kMemoUnreadable);
     return std::min(n, 32767L);
 }
 
 // The area of a field reference, or the error an engine call would give.
-engine::Area *need_area(TessParserEnv *env, int area) {
-    engine::Instance *in = engine::instance_of(env->engine);
-    if (!in || area < 0 || area >= in->area_count) {
-        engine::msg().L = static_cast<int16_t>(area);
+void need_area(TessParserEnv *env, int area) {
+    if (area < 0 || area >= access::area_count(env->engine)) {
+        access::set_message_L(static_cast<int16_t>(area));
         raise(68);
     }
-    engine::Area *a = engine::area_at(in, area);
-    if (!a) {
-        engine::msg().W = static_cast<uint16_t>(area);
+    if (!access::area_open(env->engine, area)) {
+        access::set_message_W(static_cast<uint16_t>(area));
         raise(64);
     }
-    return a;
 }
 
-const engine::Field &need_field(engine::Area *a, int field) {
-    if (field < 0 || static_cast<size_t>(field) >= a->fields.size()) {
-        engine::msg().W = static_cast<uint16_t>(field);
-        engine::msg().D = engine::table_name_for_message(a);
+access::FieldDesc need_field(TessParserEnv *env, int area, int field) {
+    access::FieldDesc f;
+    if (!access::describe_field(env->engine, area, field, &f)) {
+        access::set_message_W(static_cast<uint16_t>(field));
+        access::set_message_table(env->engine, area);
         raise(94);
     }
-    return a->fields[static_cast<size_t>(field)];
+    return f;
 }
 
-// Where field f's bytes are for this execution.
-char *field_bytes(TessParserEnv *env, engine::Area *a, int area, int field) {
-    const engine::Field &f = a->fields[static_cast<size_t>(field)];
-    if (env->user_buffer && area == env->user_area)
-        return env->user_buffer + f.offset + (env->buffer_arg ? field : 0);
-    return a->record.data() + f.offset;
+// Where the field's bytes are for this execution.
+char *field_bytes(TessParserEnv *env, int area, int field) {
+    bool image = env->user_buffer && area == env->user_area;
+    return access::field_place(env->engine, area, field, image ? env->user_buffer : nullptr, env->buffer_arg != 0)
+        .data;
 }
+
+// A logical's value is its first byte: "T", or else false.
+char *logical_bytes(char *data) { return data[0] == 'T' ? data : false_image(); }
 
 TessValueItem field_item(TessParserEnv *env, int16_t area, int16_t field) {
-    engine::Area *a = need_area(env, area);
-    const engine::Field &f = need_field(a, field);
+    need_area(env, area);
+    access::FieldDesc f = need_field(env, area, field);
     TessValueItem item{};
     item.origin = area;
     item.index = field;
     item.type = f.type;
-    item.data = field_bytes(env, a, area, field);
+    item.data = field_bytes(env, area, field);
     item.length = static_cast<int16_t>(f.length);
     item.decimals = static_cast<uint8_t>(f.decimals);
-    if (f.type == 'L' && item.data[0] != 'T')
-        item.data = kFalseByte;
+    if (f.type == 'L')
+        item.data = logical_bytes(item.data);
     if (f.type == 'M')
-        item.length = static_cast<int16_t>(memo_length(a, f));
+        item.length = static_cast<int16_t>(memo_length(env, area, field));
     return item;
 }
 
@@ -110,10 +107,6 @@ void adjust_after_delete(TessParserEnv *env, int deleted) {
 
 }  // namespace
 
-engine::Area *area_of(TessParserEnv *env, int area) {
-    return engine::area_at(engine::instance_of(env->engine), area);
-}
-
 void push_field(TessParserEnv *env, int16_t area, int16_t field) {
     need_room(env);
     push_item(env, field_item(env, area, field));
@@ -122,13 +115,13 @@ void push_field(TessParserEnv *env, int16_t area, int16_t field) {
 void refresh_field(TessParserEnv *env, TessValueItem &item) {
     // A host function may have closed or reopened the table since the
     // item was pushed: its bytes are looked up again rather than trusted.
-    engine::Area *a = need_area(env, item.origin);
-    const engine::Field &f = need_field(a, item.index);
+    need_area(env, item.origin);
+    access::FieldDesc f = need_field(env, item.origin, item.index);
     // A memo's length is the text's, which a store may have changed.
     if (f.type == item.type && f.type != 'M' && f.length == static_cast<uint16_t>(item.length)) {
-        item.data = field_bytes(env, a, item.origin, item.index);
-        if (f.type == 'L' && item.data[0] != 'T')
-            item.data = kFalseByte;
+        item.data = field_bytes(env, item.origin, item.index);
+        if (f.type == 'L')
+            item.data = logical_bytes(item.data);
         return;
     }
     item = field_item(env, item.origin, item.index);
@@ -185,7 +178,7 @@ void push_variable(TessParserEnv *env, const char *name, bool create) {
     int i = DBPARSERSEEKVAR(env, name);
     if (i < 0) {
         if (!create) {
-            engine::msg().F = name;
+            access::set_message_F(name);
             raise(513);
         }
         need_room(env);
@@ -195,29 +188,26 @@ void push_variable(TessParserEnv *env, const char *name, bool create) {
 }
 
 void push_name(TessParserEnv *env, const char *alias, const char *name, bool create) {
-    engine::Instance *in = engine::instance_of(env->engine);
     if (*alias) {
-        int16_t area = DBSEARCHALIASDLL(env->engine, alias);
-        engine::Area *a = area >= 0 ? engine::area_at(in, area) : nullptr;
-        if (!a) {
-            engine::msg().F = alias;
+        int area = access::area_of_alias(env->engine, alias);
+        if (area < 0) {
+            access::set_message_F(alias);
             raise(504);
         }
-        int field = find_field(a, name);
+        int field = access::find_field(env->engine, area, name);
         if (field < 0) {
-            engine::msg().F = name;
-            engine::msg().D = engine::table_name_for_message(a);
+            access::set_message_F(name);
+            access::set_message_table(env->engine, area);
             raise(66);
         }
-        push_field(env, area, static_cast<int16_t>(field));
+        push_field(env, static_cast<int16_t>(area), static_cast<int16_t>(field));
         return;
     }
-    if (engine::Area *cur = in ? engine::current_area(in) : nullptr) {
-        int field = find_field(cur, name);
-        if (field >= 0) {
-            push_field(env, in->current_area, static_cast<int16_t>(field));
-            return;
-        }
+    int current = access::current_area(env->engine);
+    int field = current >= 0 ? access::find_field(env->engine, current, name) : -1;
+    if (field >= 0) {
+        push_field(env, static_cast<int16_t>(current), static_cast<int16_t>(field));
+        return;
     }
     push_variable(env, name, create);
 }
@@ -243,9 +233,8 @@ void op_index(TessParserEnv *env) {
     Held base(pop_item(env));
     if (base->origin >= 0) {
         // A field indexed by k is the field k - 1 places after it.
-        engine::Area *a = area_of(env, base->origin);
         int64_t target = static_cast<int64_t>(base->index) + k - 1;
-        if (k < 1 || !a || target >= static_cast<int64_t>(a->fields.size()))
+        if (k < 1 || target >= access::field_count(env->engine, base->origin))
             raise(522);
         push_field(env, base->origin, static_cast<int16_t>(target));
         return;

@@ -8,7 +8,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "engine/frame.h"
+#include "engine/record_access.h"
 #include "language/interpreter.h"
 #include "language/recovery.h"
 #include "language/value_blocks.h"
@@ -17,7 +17,7 @@ namespace tess::lang {
 
 void need_room(TessParserEnv *env, int n) {
     if (env->stack_count + n > kStackItems) {
-        engine::msg().W = kStackItems;
+        access::set_message_W(kStackItems);
         raise(514);
     }
 }

@@ -7,8 +7,6 @@
 #include <cstring>
 #include <vector>
 
-#include "engine/convert.h"
-#include "engine/memo.h"
 #include "language/interpreter.h"
 #include "language/recovery.h"
 #include "language/value_blocks.h"
@@ -29,9 +27,7 @@ double number_of(const TessParserEnv *env, const TessValueItem &item) {
     if (item.type == 'N') {
         // Numeric fields are held in the local form when the engine
         // converts them on every read, else in the stored form.
-        engine::Instance *in = engine::instance_of(env->engine);
-        bool local = in && in->local_numbers;
-        return engine::read_real(item.data, item.data ? item.length : 0, local, nullptr);
+        return access::read_field_number(env->engine, item.data, item.data ? item.length : 0);
     }
     raise(507);
 }
@@ -55,19 +51,14 @@ int32_t whole(double value) {
 void load_memo(TessParserEnv *env, TessValueItem &item) {
     if (item.type != 'M' || item.origin < 0)
         return;
-    engine::Instance *in = engine::instance_of(env->engine);
-    engine::Area *a = area_of(env, item.origin);
     long n = 0;
     std::vector<char> text;
-    if (a && item.index >= 0 && static_cast<size_t>(item.index) < a->fields.size() && a->memo_fd >= 0) {
-        const engine::Field &f = a->fields[static_cast<size_t>(item.index)];
-        // A value of the language is at most 32767 bytes long.
-        long length = std::min(engine::memo_text_length(a, engine::memo_block(a, f)), 32767L);
-        text.resize(static_cast<size_t>(std::max(length, 0L)) + 1);
-        n = length < 0 ? -1 : engine::read_memo_text(in, a, f, text.data(), text.size());
-        if (n < 0)
-            raise(engine::kErrMemoUnreadable);
-    }
+    // A value of the language is at most 32767 bytes long.
+    long length = std::min(access::memo_length(env->engine, item.origin, item.index), 32767L);
+    text.resize(static_cast<size_t>(std::max(length, 0L)) + 1);
+    n = length < 0 ? -1 : access::read_memo(env->engine, item.origin, item.index, text.data(), text.size());
+    if (n < 0)
+        raise(access::kMemoUnreadable);
     Temp t = new_temp(env, static_cast<size_t>(n));
     if (n)
         std::memcpy(t.data, text.data(), static_cast<size_t>(n));

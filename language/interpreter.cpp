@@ -11,7 +11,7 @@
 #include <cstring>
 #include <new>
 
-#include "engine/frame.h"
+#include "engine/record_access.h"
 #include "language/builtin_table.h"
 #include "language/interpreter.h"
 #include "language/opcodes.h"
@@ -42,7 +42,7 @@ struct RunScope {
 
     explicit RunScope(TessParserEnv *e) : env(e), code(e->code), mark(e->scratch_mark), low_water(e->low_water) {
         if (env->run_depth >= kMaxRunDepth) {
-            engine::msg().W = kStackItems;
+            access::set_message_W(kStackItems);
             raise(514);
         }
         ++env->run_depth;
@@ -80,8 +80,8 @@ void call_builtin(TessParserEnv *env, uint16_t n) {
         raise(508);
     const Builtin &b = kBuiltins[n];
     if (!b.routine) {
-        engine::msg().F = b.name;
-        engine::msg().D.clear();
+        access::set_message_F(b.name);
+        access::set_message_D({});
         raise(525);
     }
     b.routine(env);
@@ -299,10 +299,9 @@ void deliver(TessParserEnv *env, const Delivery &to) {
 
 int16_t execute(TessParserEnv *env, const char *code, char *record, int16_t buffer_arg, const Delivery &to) {
     if (!env) {
-        engine::report_without_instance(engine::kFnParserExecute);
+        access::report_without_instance(access::kReportExecute);
         return 64;
     }
-    engine::Instance *in = engine::instance_of(env->engine);
     int16_t error = 0;
     {
         SavedExecution saved(env);
@@ -310,12 +309,11 @@ int16_t execute(TessParserEnv *env, const char *code, char *record, int16_t buff
         const int16_t entry = env->stack_count;
         env->user_buffer = record;
         env->buffer_arg = buffer_arg;
-        env->user_area = record && in ? in->current_area : -1;
+        env->user_area = record ? static_cast<int16_t>(access::current_area(env->engine)) : -1;
         env->stack_floor = entry;
         if (!nested)
             env->steps = 0;
-        if (in)
-            in->result = 0;
+        access::clear_result(env->engine);
         ++env->recovery;
         try {
             if (code)
@@ -334,7 +332,7 @@ int16_t execute(TessParserEnv *env, const char *code, char *record, int16_t buff
                 free_item(env->stack[--env->stack_count]);
     }
     if (error) {
-        engine::report(env->engine, error, engine::kFnParserExecute);
+        access::report(env->engine, error, access::kReportExecute);
         return error;
     }
     return 0;
@@ -365,7 +363,7 @@ TESS_API int16_t DBPARSEREXECUTE(TessParserEnv *env, const char *code, char *rec
 TESS_API void DBPARSERRUN(TessParserEnv *env, const char *code) {
     if (!env)
         return;
-    recover_or_report(env, tess::engine::kFnParserExecute, 0, [&] {
+    recover_or_report(env, access::kReportExecute, 0, [&] {
         if (!code)
             raise(506);
         run_code(env, reinterpret_cast<const unsigned char *>(code));

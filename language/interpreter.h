@@ -21,10 +21,12 @@
 #include <cstdint>
 #include <string>
 
-#include "engine/frame.h"
+#include "engine/record_access.h"
 #include "language/parser_env.h"
 
 namespace tess::lang {
+
+namespace access = engine::access;
 
 // ---- interp_stack.cpp -----------------------------------------------
 
@@ -112,8 +114,6 @@ void own_copy(TessValueItem &item);
 
 // ---- interp_refs.cpp --------------------------------------------------
 
-// The area of a field item's area number, or null.
-engine::Area *area_of(TessParserEnv *env, int area);
 void push_field(TessParserEnv *env, int16_t area, int16_t field);
 // Looks a field item's bytes up again (every pop does), so that an item
 // never points into the buffer of a table closed since it was pushed.

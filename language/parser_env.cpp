@@ -6,7 +6,7 @@
 #include <memory>
 #include <new>
 
-#include "engine/frame.h"
+#include "engine/record_access.h"
 #include "language/interpreter.h"
 #include "language/value_blocks.h"
 #include "platform/platform.h"
@@ -22,7 +22,7 @@ namespace {
 // Pins (or releases) the record buffers of every open work area, so that
 // field addresses taken during a compile or execution stay valid.
 void pin_open_areas(uint16_t engine, bool pin) {
-    if (!engine::instance_of(engine))
+    if (!access::has_instance(engine))
         return;
     for (int16_t a = DBNEXTAREADLL(engine, -1); a >= 0; a = DBNEXTAREADLL(engine, a)) {
         if (pin)

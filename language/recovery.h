@@ -7,10 +7,12 @@
 #include <cstdint>
 #include <new>
 
-#include "engine/frame.h"
+#include "engine/record_access.h"
 #include "language/parser_env.h"
 
 namespace tess::lang {
+
+namespace access = engine::access;
 
 // The message parameters are filled before it is thrown.
 struct LangError {
@@ -42,7 +44,7 @@ R recover_or_report(TessParserEnv *env, int fn, R fail, Body &&body) {
         throw;
     }
     --env->recovery;
-    engine::report(env->engine, code, fn);
+    access::report(env->engine, code, fn);
     return fail;
 }
 

@@ -4,9 +4,6 @@
 
 #include <cstring>
 
-#include "engine/charset.h"
-#include "engine/frame.h"
-#include "engine/table.h"
 #include "language/compiler.h"
 #include "language/recovery.h"
 
@@ -48,7 +45,7 @@ const unsigned char *skip_space(const unsigned char *p) {
 // that n fits.
 void copy_upper(char *to, const unsigned char *from, size_t n) {
     for (size_t i = 0; i < n; ++i)
-        to[i] = static_cast<char>(engine::ansi_upper(from[i]));
+        to[i] = static_cast<char>(access::upper(from[i]));
     to[n] = 0;
 }
 
@@ -66,21 +63,13 @@ void set_operator(Token &t, uint8_t op, int16_t mask = 0) {
     t.value = mask;
 }
 
-// A field of the table in area n, by name ignoring case: its number, or -1.
-int find_field(const engine::Area *a, const char *name) {
-    if (!a)
-        return -1;
-    for (size_t i = 0; i < a->fields.size(); ++i)
-        if (engine::equal_ignoring_case(a->fields[i].name, name))
-            return static_cast<int>(i);
-    return -1;
-}
-
-void bind_field(Token &t, int16_t area, const engine::Area *a, int field) {
+void bind_field(TessParserEnv *env, Token &t, int area, int field) {
+    access::FieldDesc f;
+    access::describe_field(env->engine, area, field, &f);
     t.cls = kTokField;
-    t.area = area;
+    t.area = static_cast<int16_t>(area);
     t.value = static_cast<int16_t>(field);
-    t.field_type = a->fields[static_cast<size_t>(field)].type;
+    t.field_type = f.type;
 }
 
 // alias->name: the name after the arrow decides what the whole is.
@@ -100,21 +89,20 @@ void scan_alias_reference(TessParserEnv *env, const unsigned char *after_arrow) 
         t.alias[0] = 0;
         return;
     }
-    int16_t area = DBSEARCHALIASDLL(env->engine, t.alias);
-    engine::Area *a = area >= 0 ? engine::area_at(engine::instance_of(env->engine), area) : nullptr;
-    if (!a) {
+    int area = access::area_of_alias(env->engine, t.alias);
+    if (area < 0) {
         // Not open now: looked up again by name at every run.
         t.cls = kTokName;
         return;
     }
-    int field = find_field(a, t.text);
+    int field = access::find_field(env->engine, area, t.text);
     if (field < 0) {
-        engine::msg().F = std::string(t.text).substr(0, 16);
-        engine::msg().D = engine::table_name_for_message(a);
+        access::set_message_F(std::string(t.text).substr(0, 16));
+        access::set_message_table(env->engine, area);
         raise(66);
     }
     t.alias[0] = 0;
-    bind_field(t, area, a, field);
+    bind_field(env, t, area, field);
 }
 
 void scan_identifier(TessParserEnv *env, const unsigned char *p) {
@@ -161,11 +149,10 @@ void scan_identifier(TessParserEnv *env, const unsigned char *p) {
     // Only an index key binds a bare name now: everywhere else the same
     // code must follow whichever table is current when it runs.
     if (env->index_mode) {
-        engine::Instance *in = engine::instance_of(env->engine);
-        engine::Area *a = in ? engine::current_area(in) : nullptr;
-        int field = find_field(a, t.text);
+        int area = access::current_area(env->engine);
+        int field = area >= 0 ? access::find_field(env->engine, area, t.text) : -1;
         if (field >= 0)
-            bind_field(t, in->current_area, a, field);
+            bind_field(env, t, area, field);
     }
 }
 

@@ -6,9 +6,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "engine/charset.h"
-#include "engine/frame.h"
-#include "engine/table.h"
+#include "engine/record_access.h"
 #include "language/parser_env.h"
 #include "language/interpreter.h"
 #include "language/recovery.h"
@@ -23,8 +21,8 @@ namespace {
 // made.
 bool same_name(const char *stored, const char *given) {
     for (int i = 0; i < kVarNameChars; ++i) {
-        unsigned char a = engine::ansi_upper(static_cast<unsigned char>(stored[i]));
-        unsigned char b = engine::ansi_upper(static_cast<unsigned char>(given[i]));
+        unsigned char a = access::upper(static_cast<unsigned char>(stored[i]));
+        unsigned char b = access::upper(static_cast<unsigned char>(given[i]));
         if (a != b)
             return false;
         if (!a)
@@ -81,17 +79,16 @@ TESS_API int16_t DBPARSERADDVAR(TessParserEnv *env, const char *name, char type,
                                 uint8_t decimals) {
     if (!env)
         return -1;
-    return recover_or_report(env, engine::kFnParserExecute, static_cast<int16_t>(-1), [&]() -> int16_t {
+    return recover_or_report(env, access::kReportExecute, static_cast<int16_t>(-1), [&]() -> int16_t {
         const char *given = name ? name : "";
         if (env->var_capacity == 0) {
             // Without a variable table a name can only have been a field.
-            engine::msg().F = given;
-            engine::Area *area = engine::current_area(engine::instance_of(env->engine));
-            engine::msg().D = area ? engine::table_name_for_message(area) : std::string();
+            access::set_message_F(given);
+            access::set_message_table(env->engine, access::current_area(env->engine));
             raise(66);
         }
         if (env->var_count >= env->var_capacity) {
-            engine::msg().W = env->var_count;
+            access::set_message_W(env->var_count);
             raise(511);
         }
         Variable v;
@@ -149,7 +146,7 @@ TESS_API char *DBPARSERUPDATEVAR(TessParserEnv *env, int32_t index, char type, c
                                  uint8_t decimals, uint16_t *memory) {
     if (!env)
         return nullptr;
-    return recover_or_report(env, engine::kFnParserExecute, static_cast<char *>(nullptr), [&]() -> char * {
+    return recover_or_report(env, access::kReportExecute, static_cast<char *>(nullptr), [&]() -> char * {
         uint16_t array = static_cast<uint16_t>(static_cast<uint32_t>(index) >> 16);
         uint16_t number = static_cast<uint16_t>(index & 0xFFFF);
         char *out = nullptr;
@@ -177,7 +174,7 @@ TESS_API char *DBPARSERUPDATEVAR(TessParserEnv *env, int32_t index, char type, c
 TESS_API uint16_t DBPARSERDUPVAR(TessParserEnv *env, char type, int16_t length, const char *data, uint16_t memory) {
     if (!env)
         return 0;
-    return recover_or_report(env, engine::kFnParserExecute, static_cast<uint16_t>(0),
+    return recover_or_report(env, access::kReportExecute, static_cast<uint16_t>(0),
                              [&]() -> uint16_t { return value_dup(type, length, data, memory); });
 }
 

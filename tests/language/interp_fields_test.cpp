@@ -7,7 +7,7 @@
 
 #include <cstring>
 
-#include "language/interpreter.h"
+#include "language/key_evaluator.h"
 #include "language/run_fixture.h"
 #include "support/fixtures.h"
 #include "support/scoped_profile.h"
@@ -93,6 +93,37 @@ TEST_F(Fields, ABlankLogicalReadsFalseAndStaysBlank) {
     EXPECT_EQ(DBADLL(engine, 3)[0], ' ');
     EXPECT_EQ(run("AMOUNT").text, "   -7.00");
     EXPECT_EQ(run("AMOUNT + 1").text, "-6");
+}
+
+// A logical field may be described wider than its one byte.  Its value,
+// true or false, always comes with the field's length, so an index key on
+// it has the field's width whatever the record holds.
+TEST_F(Fields, AWideLogicalFieldGivesKeysOfItsWholeWidth) {
+    write_table(dir.file("FLAGS.DBF"), {{"CODE", 'C', 2}, {"FLAG", 'L', 10}},
+                {{{"A1", "T         "}}, {{"B2", "          "}}, {{"C3", "F         "}}});
+    DBSELECTDLL(engine, 1);
+    ASSERT_EQ(DBUSEDLL(engine, dir.file("FLAGS.DBF").c_str()), 0);
+    ASSERT_EQ(DBINDEXDLL(engine, dir.file("FLAGS.NTX").c_str(), "FLAG"), 0) << last_message();
+    ASSERT_EQ(DBKEYSIZEDLL(engine, 0), 10);
+    const struct {
+        int32_t record;
+        const char *key;
+    } kKeys[] = {{1, "T         "}, {2, "F         "}, {3, "F         "}};
+    for (const auto &k : kKeys) {
+        ASSERT_EQ(DBGOTODLL(engine, k.record), 0);
+        char key[11] = {};
+        ASSERT_EQ(DBBUILDKEYDLL(engine, DBBUFFERADLL(engine), 0, key), 10) << k.record;
+        EXPECT_EQ(std::string(key, 10), k.key) << k.record;
+    }
+    // In key order the false records come first.
+    ASSERT_EQ(DBTOPDLL(engine), 0);
+    EXPECT_EQ(field_text(engine, 0), "B2");
+    ASSERT_EQ(DBBOTTOMDLL(engine), 0);
+    EXPECT_EQ(field_text(engine, 0), "A1");
+    Value v = run("FLAG");
+    EXPECT_EQ(v.type, 'L');
+    EXPECT_EQ(v.length, 10);
+    EXPECT_EQ(v.text, "T         ");
 }
 
 TEST_F(Fields, AssignmentStoresAndShowsTheStoredValue) {
@@ -225,29 +256,44 @@ TEST_F(Fields, NumericFieldsInTheLocalFormWhenTheEngineKeepsThem) {
     EXPECT_EQ(run("AMOUNT + 0.5").text, "1235");
 }
 
+// The engine's own expressions: compiled and run in its environment,
+// locked and in index mode for each call only.
 TEST_F(Fields, KeysAreComputedWholeFromARecordImage) {
-    // The engine's own environment: index mode, no variables.
     uint16_t keys = DBGETPARSERENVDLL(engine);
-    TessParserEnv *k = DBPARSERLOCKENV(keys);
-    Compiled c = compile_in(k, "UPPER(NAME) + DTOS(BORN)");
-    ASSERT_EQ(c.result, 0) << c.message;
+    ASSERT_EQ(lang::exchange_index_mode(keys, 0), 1) << "the engine's environment is made in index mode";
+    char code[512];
+    bool numeric = true;
+    ASSERT_EQ(lang::compile_expression(keys, "UPPER(NAME) + DTOS(BORN)", code, sizeof code, &numeric), 0);
+    EXPECT_FALSE(numeric);
     std::string image = table_bytes(kFields, {{{"brown", "5", "20000101", "F", rate_bytes(0)}, false}});
     size_t record_length = 1 + 10 + 8 + 8 + 1 + 8;
     std::vector<char> record(image.end() - 1 - static_cast<long>(record_length), image.end() - 1);
-    std::string key;
-    ASSERT_EQ(lang::execute_whole(k, reinterpret_cast<const char *>(c.code.data()), record.data(), 0, key), 0);
-    EXPECT_EQ(key, "BROWN     20000101");
-    EXPECT_EQ(DBPARSERRESULTTYPE(k), 'C');
-    EXPECT_EQ(DBPARSERRESULTLENGTH(k), 18);
+    lang::Evaluation v;
+    ASSERT_EQ(lang::evaluate_expression(keys, code, record.data(), false, &v), 0);
+    EXPECT_EQ(v.type, 'C');
+    EXPECT_EQ(v.bytes, "BROWN     20000101");
     // A computed number comes as its 8 bytes.
-    c = compile_in(k, "AMOUNT * 2");
-    ASSERT_EQ(lang::execute_whole(k, reinterpret_cast<const char *>(c.code.data()), record.data(), 0, key), 0);
-    ASSERT_EQ(key.size(), 8u);
+    ASSERT_EQ(lang::compile_expression(keys, "AMOUNT * 2", code, sizeof code, &numeric), 0);
+    EXPECT_TRUE(numeric);
+    ASSERT_EQ(lang::evaluate_expression(keys, code, record.data(), false, &v), 0);
+    EXPECT_EQ(v.type, 'R');
+    ASSERT_EQ(v.bytes.size(), 8u);
     double d = 0;
-    std::memcpy(&d, key.data(), 8);
+    std::memcpy(&d, v.bytes.data(), 8);
     EXPECT_EQ(d, 10);
-    EXPECT_EQ(DBPARSERRESULTDECIMALS(k), 2);
+    EXPECT_EQ(v.decimals, 2);
+    // A run that fails leaves neither its stack nor a lock behind, and
+    // the mode the environment had comes back.
+    ASSERT_EQ(lang::compile_expression(keys, "NAME + 1", code, sizeof code), 0);
+    EXPECT_EQ(lang::evaluate_expression(keys, code, record.data(), false, &v), 507);
+    TessParserEnv *k = DBPARSERLOCKENV(keys);
+    ASSERT_NE(k, nullptr);
+    EXPECT_EQ(k->stack_count, 0);
+    EXPECT_EQ(k->locks, 1);
+    EXPECT_EQ(k->index_mode, 0);
     DBPARSERUNLOCKENV(keys);
+    EXPECT_EQ(lang::exchange_index_mode(keys, 1), 0);
+    EXPECT_EQ(lang::exchange_index_mode(0, 1), -1) << "no environment, nothing changed";
 }
 
 }  // namespace
