@@ -69,48 +69,41 @@ namespace platform = tess::platform;
 extern "C" {
 
 TESS_API int16_t DBLOCKDLL(uint16_t engine) {
-    Instance *in = instance_of(engine);
-    Area *a = need_current_area(engine, in, kFnLock);
-    if (!a)
-        return 64;
-    in->result = 0;
-    if (!in->shared || a->record_number < 1 || a->record_number > a->record_count)
-        return 0;
-    int fd = use_file(in, &a->file);
-    if (fd < 0 || !platform::file_lock(fd, kLockBase + a->record_number, 1)) {
-        // Locked by another program: the caller decides, no report.
-        msg().D = table_name_for_message(a);
-        in->result = 42;
-        return 42;
-    }
-    ++a->record_locks;
-    int16_t rc = read_record(in, a, a->record_number, true);
-    if (!rc) {
-        a->eof = a->bof = false;
-        rc = reposition_order(in, a);
-    }
-    if (rc)
-        report(engine, rc, kFnLock);
-    return rc;
+    return enter_result(engine, {kFnLock, Needs::Area}, [](Call &c) -> int16_t {
+        Instance *in = c.in;
+        Area *a = c.a;
+        if (!in->shared || a->record_number < 1 || a->record_number > a->record_count)
+            return kOk;
+        int fd = use_file(in, &a->file);
+        if (fd < 0 || !platform::file_lock(fd, kLockBase + a->record_number, 1)) {
+            // Locked by another program: the caller decides, no report.
+            msg().D = table_name_for_message(a);
+            return c.fail_quietly(kErrRecordLocked);
+        }
+        ++a->record_locks;
+        int16_t rc = read_record(in, a, a->record_number, true);
+        if (!rc) {
+            a->eof = a->bof = false;
+            rc = reposition_order(in, a);
+        }
+        return rc;
+    });
 }
 
 TESS_API int16_t DBUNLOCKDLL(uint16_t engine) {
-    Instance *in = instance_of(engine);
-    Area *a = need_current_area(engine, in, kFnUnlock);
-    if (!a)
-        return 64;
-    in->result = 0;
-    if (!in->shared)
-        return 0;
-    int16_t rc = flush(in, a);
-    if (a->record_number >= 1 && a->record_number <= a->record_count) {
-        int fd = use_file(in, &a->file);
-        if (fd >= 0 && platform::file_unlock(fd, kLockBase + a->record_number, 1) && a->record_locks > 0)
-            --a->record_locks;
-    }
-    if (rc)
-        report(engine, rc, kFnUnlock);
-    return rc;
+    return enter_result(engine, {kFnUnlock, Needs::Area}, [](Call &c) -> int16_t {
+        Instance *in = c.in;
+        Area *a = c.a;
+        if (!in->shared)
+            return kOk;
+        int16_t rc = flush(in, a);
+        if (a->record_number >= 1 && a->record_number <= a->record_count) {
+            int fd = use_file(in, &a->file);
+            if (fd >= 0 && platform::file_unlock(fd, kLockBase + a->record_number, 1) && a->record_locks > 0)
+                --a->record_locks;
+        }
+        return rc;
+    });
 }
 
 }  // extern "C"
