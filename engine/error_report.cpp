@@ -105,6 +105,7 @@ void report(uint16_t engine, int16_t code, int fn) {
     Instance *in = instance_of(engine);
     if (!in) {
         report_without_instance(fn, kErrNoTable);
+        reported_failure() = code;
         return;
     }
     reported_failure() = code;
@@ -137,10 +138,12 @@ void settle(const Call &call, int fn) {
         return;
     }
     try {
-        if (in)
-            report(call.engine, call.failure, fn);
-        else
+        // Without an instance every failure shows as 64, except running out
+        // of memory, which says so (as DBINITDLL's failure does).
+        if (call.without_instance || (!in && call.failure == kErrNoMemory))
             report_without_instance(fn, call.failure);
+        else
+            report(call.engine, call.failure, fn);
     } catch (const TessUnwind &) {
         throw;
     } catch (...) {
