@@ -24,10 +24,6 @@
 
 namespace tess::engine {
 
-// Reports error 64 for the current area (with %W = its number) when it is
-// empty and returns null; otherwise the area.
-Area *need_current_area(uint16_t engine, Instance *in, int fn);
-
 // Frees the table of area n: relations cleared, pending record written,
 // indexes detached, header count written, files closed.  With detach the
 // block is handed back to the caller (buffers, field table and index list

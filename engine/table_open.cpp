@@ -135,19 +135,6 @@ void record_to_stored(Instance *in, Area *a) {
 
 std::string table_name_for_message(const Area *a) { return a->file.name.substr(0, 64); }
 
-Area *need_current_area(uint16_t engine, Instance *in, int fn) {
-    Area *a = current_area(in);
-    if (!a) {
-        if (!in) {
-            report_without_instance(fn);
-            return nullptr;
-        }
-        msg().W = static_cast<uint16_t>(in->current_area);
-        report(engine, 64, fn);
-    }
-    return a;
-}
-
 int16_t close_area(Instance *in, int n, std::unique_ptr<Area> *detached) {
     std::unique_ptr<Area> &slot = in->areas[static_cast<size_t>(n)];
     if (!slot)
