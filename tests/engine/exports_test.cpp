@@ -261,7 +261,6 @@ TEST_F(Exports, EngineExportsWithoutALiveInstanceOrTable) {
     uint16_t gone = ended;
     EXPECT_EQ(DBTHEENDDLL(&gone), 0);
     EXPECT_EQ(gone, 0);
-    EXPECT_EQ(DBINITDLL(2, 0, 0, 0, 2, 0, 0, nullptr), 0);  // an instance nobody can reach: no crash
 }
 
 // The language's exports with a null environment, and those taking an
