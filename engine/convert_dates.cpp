@@ -9,6 +9,7 @@
 #include <cstring>
 #include <ctime>
 
+#include "engine/boundary.h"
 #include "engine/convert.h"
 #include "tessdb.h"
 
@@ -188,16 +189,28 @@ using namespace tess::engine;
 
 extern "C" {
 
-void STRTODATE(const char *text, char *date8) { date_to_stored(text, date8); }
+void STRTODATE(const char *text, char *date8) {
+    unreported_void([&] { date_to_stored(text, date8); });
+}
 
-void DATETOSTR(const char *date8, char *text) { date_to_local(date8, text); }
+void DATETOSTR(const char *date8, char *text) {
+    unreported_void([&] { date_to_local(date8, text); });
+}
 
-int16_t ISDATE(const char *text) { return is_date(text) ? 1 : 0; }
+int16_t ISDATE(const char *text) {
+    return unreported(int16_t{0}, [&]() -> int16_t { return is_date(text) ? 1 : 0; });
+}
 
-int32_t DATETODAYS(const char *date8) { return date_to_days(date8); }
+int32_t DATETODAYS(const char *date8) {
+    return unreported(int32_t{0}, [&] { return date_to_days(date8); });
+}
 
-void DAYSTODATE(int32_t days, char *date8) { days_to_date(days, date8); }
+void DAYSTODATE(int32_t days, char *date8) {
+    unreported_void([&] { days_to_date(days, date8); });
+}
 
-void CURRENTDATE(char *date8) { current_date(date8); }
+void CURRENTDATE(char *date8) {
+    unreported_void([&] { current_date(date8); });
+}
 
 }  // extern "C"

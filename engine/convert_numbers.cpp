@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/boundary.h"
 #include "engine/convert.h"
 #include "tessdb.h"
 
@@ -358,60 +359,84 @@ void write_sortable(double value, char *buf, int width, int decimals) {
 // ---------------------------------------------------------------------
 using namespace tess::engine;
 
+// The conversions report nothing; a failure to read the local forms (no
+// memory for the profile) leaves the value 0 or the buffer as it was.
 extern "C" {
 
-int16_t STRTOINT(const char *text, int16_t count) { return read_int(text, count); }
+int16_t STRTOINT(const char *text, int16_t count) {
+    return unreported(int16_t{0}, [&] { return read_int(text, count); });
+}
 
-int32_t STRTOLONG(const char *text, int16_t count) { return read_long(text, count); }
+int32_t STRTOLONG(const char *text, int16_t count) {
+    return unreported(int32_t{0}, [&] { return read_long(text, count); });
+}
 
-void INTTOSTR(int16_t value, char *buf, int16_t width) { write_int(value, buf, width); }
+void INTTOSTR(int16_t value, char *buf, int16_t width) {
+    unreported_void([&] { write_int(value, buf, width); });
+}
 
-void LONGTOSTR(int32_t value, char *buf, int16_t width) { write_int(value, buf, width); }
+void LONGTOSTR(int32_t value, char *buf, int16_t width) {
+    unreported_void([&] { write_int(value, buf, width); });
+}
 
-double STRTOFLOAT(const char *text, int16_t count) { return read_real(text, count, true, nullptr); }
+double STRTOFLOAT(const char *text, int16_t count) {
+    return unreported(0.0, [&] { return read_real(text, count, true, nullptr); });
+}
 
 int16_t STRTOFLOATLP(const char *text, int16_t count, double *value) {
-    int decimals = 0;
-    double v = read_real(text, count, true, &decimals);
-    if (value)
-        *value = v;
-    return static_cast<int16_t>(decimals);
+    return unreported(int16_t{0}, [&] {
+        int decimals = 0;
+        double v = read_real(text, count, true, &decimals);
+        if (value)
+            *value = v;
+        return static_cast<int16_t>(decimals);
+    });
 }
 
 double STRTOFLOATPOINT(const char *text, int16_t count, uint8_t *decimals) {
-    int n = 0;
-    double v = read_real(text, count, false, &n);
-    if (decimals)
-        *decimals = static_cast<uint8_t>(n);
-    return v;
+    return unreported(0.0, [&] {
+        int n = 0;
+        double v = read_real(text, count, false, &n);
+        if (decimals)
+            *decimals = static_cast<uint8_t>(n);
+        return v;
+    });
 }
 
 int16_t STRTOFLOATPOINTLP(const char *text, int16_t count, double *value, uint8_t *decimals) {
-    int n = 0;
-    double v = read_real(text, count, false, &n);
-    if (value)
-        *value = v;
-    if (decimals)
-        *decimals = static_cast<uint8_t>(n);
-    return static_cast<int16_t>(n);
+    return unreported(int16_t{0}, [&] {
+        int n = 0;
+        double v = read_real(text, count, false, &n);
+        if (value)
+            *value = v;
+        if (decimals)
+            *decimals = static_cast<uint8_t>(n);
+        return static_cast<int16_t>(n);
+    });
 }
 
 void FLOATTOSTR(double value, char *buf, int16_t width, int16_t decimals) {
-    write_real(value, buf, width, decimals, true);
+    unreported_void([&] { write_real(value, buf, width, decimals, true); });
 }
 
 void FLOATPOINTTOSTR(double value, char *buf, int16_t width, int16_t decimals) {
-    write_real(value, buf, width, decimals, false);
+    unreported_void([&] { write_real(value, buf, width, decimals, false); });
 }
 
 void FLOATTOSORTEDSTR(double value, char *buf, int16_t width, int16_t decimals) {
-    write_sortable(value, buf, width, decimals);
+    unreported_void([&] { write_sortable(value, buf, width, decimals); });
 }
 
-void COMMAVALUE(char *buf, int16_t width) { stored_to_local(buf, width); }
+void COMMAVALUE(char *buf, int16_t width) {
+    unreported_void([&] { stored_to_local(buf, width); });
+}
 
-void POINTVALUE(char *buf, int16_t width) { local_to_stored(buf, width); }
+void POINTVALUE(char *buf, int16_t width) {
+    unreported_void([&] { local_to_stored(buf, width); });
+}
 
-int16_t ISNUMERIC(const char *text) { return is_numeric(text) ? 1 : 0; }
+int16_t ISNUMERIC(const char *text) {
+    return unreported(int16_t{0}, [&]() -> int16_t { return is_numeric(text) ? 1 : 0; });
+}
 
 }  // extern "C"

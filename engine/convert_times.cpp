@@ -5,6 +5,7 @@
 #include <cstring>
 #include <ctime>
 
+#include "engine/boundary.h"
 #include "engine/charset.h"
 #include "engine/convert.h"
 #include "tessdb.h"
@@ -132,10 +133,16 @@ using namespace tess::engine;
 
 extern "C" {
 
-void CURRENTTIME(char *time8) { current_time(time8); }
+void CURRENTTIME(char *time8) {
+    unreported_void([&] { current_time(time8); });
+}
 
-void TIMETOSTR(const char *time8, char *text) { time_to_local(time8, text); }
+void TIMETOSTR(const char *time8, char *text) {
+    unreported_void([&] { time_to_local(time8, text); });
+}
 
-void STRTOTIME(const char *text, char *time8) { time_to_stored(text, time8); }
+void STRTOTIME(const char *text, char *time8) {
+    unreported_void([&] { time_to_stored(text, time8); });
+}
 
 }  // extern "C"

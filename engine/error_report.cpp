@@ -1,11 +1,15 @@
 // The error report.  A failing operation fills the message parameters,
 // sets the result code and calls report() with its function number; the
 // report composes the text from the string table, asks "Continue running
-// the program", and on No unwinds to the caller's recovery point.
+// the program", and on No unwinds to the caller's recovery point.  It
+// records the failure it made, so that the boundary of the export reports
+// each failure once.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 
+#include "engine/boundary.h"
 #include "engine/frame.h"
 #include "platform/platform.h"
 
@@ -14,6 +18,11 @@ namespace tess::engine {
 MessageParams &msg() {
     static MessageParams params;
     return params;
+}
+
+int16_t &reported_failure() {
+    static int16_t code = 0;
+    return code;
 }
 
 namespace {
@@ -76,10 +85,10 @@ void ask_and_unwind(uint16_t owner, const std::string &text, const char *caption
 
 std::string compose_message(int16_t code, int fn) {
     std::string out;
-    append_limited(out, string_text(2001));
-    const char *name = string_text(1000 + fn);
+    append_limited(out, string_text(kStrErrorIn));
+    const char *name = string_text(kStrFunctionNames + fn);
     append_limited(out, name ? name : "", 64);
-    append_limited(out, string_text(2002));
+    append_limited(out, string_text(kStrErrorNumber));
     char number[16];
     std::snprintf(number, sizeof number, "%3d\n", static_cast<int>(code));
     append_limited(out, number);
@@ -88,16 +97,18 @@ std::string compose_message(int16_t code, int fn) {
         append_expanded(out, text);
         append_limited(out, "\n");
     }
-    append_limited(out, string_text(2003));
+    append_limited(out, string_text(kStrContinue));
     return out;
 }
 
 void report(uint16_t engine, int16_t code, int fn) {
     Instance *in = instance_of(engine);
     if (!in) {
-        report_without_instance(fn, 64);
+        report_without_instance(fn, kErrNoTable);
+        reported_failure() = code;
         return;
     }
+    reported_failure() = code;
     in->result = code;
     if (!in->show_errors)
         return;
@@ -105,20 +116,72 @@ void report(uint16_t engine, int16_t code, int fn) {
 }
 
 void report_without_instance(int fn, int16_t code) {
-    const char *caption = string_text(2004);
+    reported_failure() = code;
+    const char *caption = string_text(kStrDefaultCaption);
     ask_and_unwind(0, compose_message(code, fn), caption, 0, code);
+}
+
+void settle(const Call &call, int fn) {
+    if (!call.failure)
+        return;
+    Instance *in = call.without_instance ? nullptr : instance_of(call.engine);
+    if (call.quiet || fn == kNoFunction) {
+        if (in)
+            in->result = call.failure;
+        return;
+    }
+    if (reported_failure() == call.failure) {
+        // Reported by an inner routine; a nested export since then may
+        // have set the result code to 0.
+        if (in)
+            in->result = call.failure;
+        return;
+    }
+    try {
+        // Without an instance every failure shows as 64, except running out
+        // of memory, which says so (as DBINITDLL's failure does).
+        if (call.without_instance || (!in && call.failure == kErrNoMemory))
+            report_without_instance(fn, call.failure);
+        else
+            report(call.engine, call.failure, fn);
+    } catch (const TessUnwind &) {
+        throw;
+    } catch (...) {
+        // The message could not be composed or shown: the code stays for
+        // the caller to read.
+        reported_failure() = call.failure;
+        if (in)
+            in->result = call.failure;
+    }
+}
+
+int16_t code_of_current_exception() {
+    try {
+        throw;
+    } catch (const CodedError &e) {
+        return e.code;
+    } catch (...) {
+        return kErrNoMemory;
+    }
 }
 
 }  // namespace tess::engine
 
+using tess::engine::unreported;
+using tess::engine::unreported_void;
+
 extern "C" TESS_API uint16_t TESSNEWCATCHDLL(void) {
-    // The block itself holds nothing: the unwind carries its handle and the
-    // C++ handler that armed it recognises it.
-    static char marker;
-    return tess::platform::handle_new(tess::platform::HandleKind::Recovery, &marker);
+    return unreported(uint16_t{0}, [] {
+        // The block itself holds nothing: the unwind carries its handle and
+        // the C++ handler that armed it recognises it.
+        static char marker;
+        return tess::platform::handle_new(tess::platform::HandleKind::Recovery, &marker);
+    });
 }
 
 extern "C" TESS_API void TESSFREECATCHDLL(uint16_t recovery) {
-    if (tess::platform::handle_get(recovery, tess::platform::HandleKind::Recovery))
-        tess::platform::handle_release(recovery);
+    unreported_void([&] {
+        if (tess::platform::handle_get(recovery, tess::platform::HandleKind::Recovery))
+            tess::platform::handle_release(recovery);
+    });
 }

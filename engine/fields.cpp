@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "engine/boundary.h"
 #include "engine/charset.h"
 #include "engine/memo.h"
 #include "engine/table.h"
@@ -12,55 +13,41 @@ using namespace tess::engine;
 
 namespace {
 
-// The field of the current area, or null after reporting 64 or 94.
-const Field *need_field(uint16_t engine, Instance *, Area *a, int16_t field, int fn) {
+// Field number field of area a, or null with 94 handed to the boundary.
+const Field *need_field(Call &c, Area *a, int16_t field) {
     if (!a)
         return nullptr;
     if (field < 0 || static_cast<size_t>(field) >= a->fields.size()) {
         msg().W = static_cast<uint16_t>(field);
         msg().D = table_name_for_message(a);
-        report(engine, 94, fn);
+        c.fail(kErrFieldNumber);
         return nullptr;
     }
     return &a->fields[static_cast<size_t>(field)];
 }
 
-const Field *current_field(uint16_t engine, int16_t field, int fn, Area **area = nullptr) {
-    Instance *in = instance_of(engine);
-    if (in)
-        in->result = 0;
-    Area *a = need_current_area(engine, in, fn);
-    if (area)
-        *area = a;
-    return need_field(engine, in, a, field, fn);
-}
-
 // An explicitly named area: 68 when out of range, 64 when empty.
-Area *named_area(uint16_t engine, Instance *in, int16_t area, int fn) {
-    if (!in) {
-        report_without_instance(fn);
-        return nullptr;
-    }
-    in->result = 0;
-    if (area < 0 || area >= in->area_count) {
+Area *need_named_area(Call &c, int16_t area) {
+    if (area < 0 || area >= c.in->area_count) {
         msg().L = area;
-        report(engine, 68, fn);
+        c.fail(kErrAreaRange);
         return nullptr;
     }
-    Area *a = area_at(in, area);
-    if (!a) {
+    c.a = area_at(c.in, area);
+    if (!c.a) {
         msg().W = static_cast<uint16_t>(area);
-        report(engine, 64, fn);
+        c.fail(kErrNoTable);
     }
-    return a;
+    return c.a;
 }
 
-const Field *named_field(uint16_t engine, int16_t area, int16_t field, int fn, Area **out) {
-    Instance *in = instance_of(engine);
-    Area *a = named_area(engine, in, area, fn);
-    *out = a;
-    return need_field(engine, in, a, field, fn);
+const Field *need_named_field(Call &c, int16_t area, int16_t field) {
+    return need_field(c, need_named_area(c, area), field);
 }
+
+// The entries of the exports on a field of the current area, and on a
+// field or the buffers of a named area.
+constexpr Needs kOnNamedArea = Needs::InstanceReported;
 
 // Address of a field in a buffer with the record layout, or with a NUL
 // after every field.
@@ -89,266 +76,278 @@ void copy_to_work(Area *a) {
 extern "C" {
 
 TESS_API int16_t DBFIELDCOUNTDLL(uint16_t engine) {
-    Instance *in = instance_of(engine);
-    Area *a = need_current_area(engine, in, kFnFieldCount);
-    return a ? static_cast<int16_t>(a->fields.size()) : 0;
+    return enter<int16_t>(engine, {kFnFieldCount, Needs::Area, false}, 0,
+                          [](Call &c) { return static_cast<int16_t>(c.a->fields.size()); });
 }
 
 TESS_API int16_t DBRECSIZEDLL(uint16_t engine) {
-    Instance *in = instance_of(engine);
-    Area *a = need_current_area(engine, in, kFnRecSize);
-    return a ? static_cast<int16_t>(a->record_length) : 0;
+    return enter<int16_t>(engine, {kFnRecSize, Needs::Area, false}, 0,
+                          [](Call &c) { return static_cast<int16_t>(c.a->record_length); });
 }
 
 TESS_API int16_t DBFIELDNAMEDLL(uint16_t engine, int16_t field, char *name11) {
-    const Field *f = current_field(engine, field, kFnFieldName);
     if (name11)
-        std::snprintf(name11, 11, "%s", f ? f->name : "");
-    return f ? 0 : -1;
+        name11[0] = '\0';
+    return enter<int16_t>(engine, {kFnFieldName, Needs::Area}, -1, [&](Call &c) -> int16_t {
+        const Field *f = need_field(c, c.a, field);
+        if (!f)
+            return -1;
+        if (name11)
+            std::snprintf(name11, 11, "%s", f->name);
+        return 0;
+    });
 }
 
 TESS_API char DBTYPEDLL(uint16_t engine, int16_t field) {
-    const Field *f = current_field(engine, field, kFnType);
-    return f ? f->type : 0;
+    return enter<char>(engine, {kFnType, Needs::Area}, 0, [&](Call &c) -> char {
+        const Field *f = need_field(c, c.a, field);
+        return f ? f->type : 0;
+    });
 }
 
 TESS_API int16_t DBLDLL(uint16_t engine, int16_t field) {
-    const Field *f = current_field(engine, field, kFnL);
-    return f ? static_cast<int16_t>(f->length) : 0;
+    return enter<int16_t>(engine, {kFnL, Needs::Area}, 0, [&](Call &c) -> int16_t {
+        const Field *f = need_field(c, c.a, field);
+        return f ? static_cast<int16_t>(f->length) : 0;
+    });
 }
 
 TESS_API int16_t DBDECDLL(uint16_t engine, int16_t field) {
-    const Field *f = current_field(engine, field, kFnDec);
-    return f ? static_cast<int16_t>(f->decimals) : 0;
+    return enter<int16_t>(engine, {kFnDec, Needs::Area}, 0, [&](Call &c) -> int16_t {
+        const Field *f = need_field(c, c.a, field);
+        return f ? static_cast<int16_t>(f->decimals) : 0;
+    });
 }
 
 TESS_API int16_t DBFIELDDLL(uint16_t engine, const char *name) {
-    Instance *in = instance_of(engine);
-    Area *a = need_current_area(engine, in, kFnField);
-    if (!a)
+    return enter<int16_t>(engine, {kFnField, Needs::Area}, -1, [&](Call &c) -> int16_t {
+        for (size_t i = 0; name && i < c.a->fields.size(); ++i)
+            if (equal_ignoring_case(c.a->fields[i].name, name))
+                return static_cast<int16_t>(i);
+        // Callers probe names with show errors off; only a caller that
+        // wants the message gets it and its result code.
+        if (c.in->show_errors) {
+            msg().F = name ? std::string(name).substr(0, 64) : std::string();
+            msg().D = table_name_for_message(c.a);
+            c.fail(kErrNoSuchField);
+        }
         return -1;
-    in->result = 0;
-    for (size_t i = 0; name && i < a->fields.size(); ++i)
-        if (equal_ignoring_case(a->fields[i].name, name))
-            return static_cast<int16_t>(i);
-    // Callers probe names with show errors off; only a caller that wants
-    // the message gets it and its result code.
-    if (in->show_errors) {
-        msg().F = name ? std::string(name).substr(0, 64) : std::string();
-        msg().D = table_name_for_message(a);
-        report(engine, 66, kFnField);
-    }
-    return -1;
+    });
 }
 
 TESS_API int16_t DBFIELDDEFDLL(uint16_t engine, char *text, int16_t area, int16_t field) {
-    Instance *in = instance_of(engine);
-    if (!in || !text)
-        return area;
-    int16_t previous = DBSELECTDLL(engine, area);
-    if (in->current_area == area) {
-        Area *a = area_at(in, area);
-        if (const Field *f = need_field(engine, in, a, field, kFnField)) {
-            char piece[32];
-            switch (f->type) {
-            case 'N': std::snprintf(piece, sizeof piece, "%s %c %3u %3u ", f->name, f->type, f->length, f->decimals); break;
-            case 'D':
-            case 'L':
-            case 'M':
-            case 'R': std::snprintf(piece, sizeof piece, "%s %c ", f->name, f->type); break;
-            default: std::snprintf(piece, sizeof piece, "%s %c %3u ", f->name, f->type, f->length); break;
+    return enter<int16_t>(engine, {kFnField, Needs::Instance, false}, area, [&](Call &c) -> int16_t {
+        if (!text)
+            return area;
+        int16_t previous = DBSELECTDLL(engine, area);
+        if (c.in->current_area == area) {
+            Area *a = area_at(c.in, area);
+            if (!a) {
+                msg().W = static_cast<uint16_t>(area);
+                c.fail(kErrNoTable);
+            } else if (const Field *f = need_field(c, a, field)) {
+                char piece[32];
+                switch (f->type) {
+                case 'N':
+                    std::snprintf(piece, sizeof piece, "%s %c %3u %3u ", f->name, f->type, f->length, f->decimals);
+                    break;
+                case 'D':
+                case 'L':
+                case 'M':
+                case 'R': std::snprintf(piece, sizeof piece, "%s %c ", f->name, f->type); break;
+                default: std::snprintf(piece, sizeof piece, "%s %c %3u ", f->name, f->type, f->length); break;
+                }
+                std::strcat(text, piece);
             }
-            std::strcat(text, piece);
-        } else if (!a) {
-            msg().W = static_cast<uint16_t>(area);
-            report(engine, 64, kFnField);
         }
-    }
-    DBSELECTDLL(engine, previous);
-    return area;
+        DBSELECTDLL(engine, previous);
+        return area;
+    });
 }
 
 TESS_API char DBSELTYPEDLL(uint16_t engine, int16_t area, int16_t field) {
-    Area *a;
-    const Field *f = named_field(engine, area, field, kFnType, &a);
-    return f ? f->type : 0;
+    return enter<char>(engine, {kFnType, kOnNamedArea}, 0, [&](Call &c) -> char {
+        const Field *f = need_named_field(c, area, field);
+        return f ? f->type : 0;
+    });
 }
 
 TESS_API int16_t DBSELLDLL(uint16_t engine, int16_t area, int16_t field) {
-    Area *a;
-    const Field *f = named_field(engine, area, field, kFnSelL, &a);
-    return f ? static_cast<int16_t>(f->length) : 0;
+    return enter<int16_t>(engine, {kFnSelL, kOnNamedArea}, 0, [&](Call &c) -> int16_t {
+        const Field *f = need_named_field(c, area, field);
+        return f ? static_cast<int16_t>(f->length) : 0;
+    });
 }
 
 TESS_API int16_t DBSELDECDLL(uint16_t engine, int16_t area, int16_t field) {
-    Area *a;
-    const Field *f = named_field(engine, area, field, kFnSelDec, &a);
-    return f ? static_cast<int16_t>(f->decimals) : 0;
+    return enter<int16_t>(engine, {kFnSelDec, kOnNamedArea}, 0, [&](Call &c) -> int16_t {
+        const Field *f = need_named_field(c, area, field);
+        return f ? static_cast<int16_t>(f->decimals) : 0;
+    });
 }
 
 TESS_API char *DBSELADLL(uint16_t engine, int16_t area, int16_t field) {
-    Area *a;
-    const Field *f = named_field(engine, area, field, kFnSelA, &a);
-    if (!f)
-        return nullptr;
-    a->pins = a->pins ? a->pins : 1;
-    return field_address(a->record.data(), *f, field, false);
+    return enter<char *>(engine, {kFnSelA, kOnNamedArea}, nullptr, [&](Call &c) -> char * {
+        const Field *f = need_named_field(c, area, field);
+        if (!f)
+            return nullptr;
+        c.a->pins = c.a->pins ? c.a->pins : 1;
+        return field_address(c.a->record.data(), *f, field, false);
+    });
 }
 
 TESS_API char *DBSELWRKADLL(uint16_t engine, int16_t area, int16_t field) {
-    Area *a;
-    const Field *f = named_field(engine, area, field, kFnSelWrkA, &a);
-    if (!f)
-        return nullptr;
-    a->pins = a->pins ? a->pins : 1;
-    return field_address(a->work.data(), *f, field, a->terminated != 0);
+    return enter<char *>(engine, {kFnSelWrkA, kOnNamedArea}, nullptr, [&](Call &c) -> char * {
+        const Field *f = need_named_field(c, area, field);
+        if (!f)
+            return nullptr;
+        c.a->pins = c.a->pins ? c.a->pins : 1;
+        return field_address(c.a->work.data(), *f, field, c.a->terminated != 0);
+    });
 }
 
 TESS_API char *DBSELUSRADLL(uint16_t engine, char *user, int16_t terminated, int16_t area, int16_t field) {
-    Area *a;
-    const Field *f = named_field(engine, area, field, kFnSelUsrA, &a);
-    if (!f || !user)
-        return nullptr;
-    return field_address(user, *f, field, terminated != 0);
+    return enter<char *>(engine, {kFnSelUsrA, kOnNamedArea}, nullptr, [&](Call &c) -> char * {
+        const Field *f = need_named_field(c, area, field);
+        if (!f || !user)
+            return nullptr;
+        return field_address(user, *f, field, terminated != 0);
+    });
 }
 
 TESS_API char *DBADLL(uint16_t engine, int16_t field) {
-    Area *a;
-    const Field *f = current_field(engine, field, kFnA, &a);
-    if (!f)
-        return nullptr;
-    a->pins = a->pins ? a->pins : 1;
-    return field_address(a->record.data(), *f, field, false);
+    return enter<char *>(engine, {kFnA, Needs::Area}, nullptr, [&](Call &c) -> char * {
+        const Field *f = need_field(c, c.a, field);
+        if (!f)
+            return nullptr;
+        c.a->pins = c.a->pins ? c.a->pins : 1;
+        return field_address(c.a->record.data(), *f, field, false);
+    });
 }
 
 TESS_API char *DBWRKADLL(uint16_t engine, int16_t field) {
-    Area *a;
-    const Field *f = current_field(engine, field, kFnWrkA, &a);
-    if (!f)
-        return nullptr;
-    a->pins = a->pins ? a->pins : 1;
-    return field_address(a->work.data(), *f, field, a->terminated != 0);
+    return enter<char *>(engine, {kFnWrkA, Needs::Area}, nullptr, [&](Call &c) -> char * {
+        const Field *f = need_field(c, c.a, field);
+        if (!f)
+            return nullptr;
+        c.a->pins = c.a->pins ? c.a->pins : 1;
+        return field_address(c.a->work.data(), *f, field, c.a->terminated != 0);
+    });
 }
 
 TESS_API char *DBUSRADLL(uint16_t engine, char *user, int16_t field) {
-    const Field *f = current_field(engine, field, kFnUsrA);
-    if (!f || !user)
-        return nullptr;
-    return field_address(user, *f, field, false);
+    return enter<char *>(engine, {kFnUsrA, Needs::Area}, nullptr, [&](Call &c) -> char * {
+        const Field *f = need_field(c, c.a, field);
+        if (!f || !user)
+            return nullptr;
+        return field_address(user, *f, field, false);
+    });
 }
 
 TESS_API char *DBBUFFERADLL(uint16_t engine) {
-    Instance *in = instance_of(engine);
-    Area *a = need_current_area(engine, in, kFnBufferA);
-    if (!a)
-        return nullptr;
-    a->pins = a->pins ? a->pins : 1;
-    return a->record.data();
+    return enter<char *>(engine, {kFnBufferA, Needs::Area, false}, nullptr, [](Call &c) {
+        c.a->pins = c.a->pins ? c.a->pins : 1;
+        return c.a->record.data();
+    });
 }
 
 TESS_API char *DBWRKBUFFERADLL(uint16_t engine) {
-    Instance *in = instance_of(engine);
-    Area *a = need_current_area(engine, in, kFnWrkBufferA);
-    if (!a)
-        return nullptr;
-    a->pins = a->pins ? a->pins : 1;
-    return a->work.data();
+    return enter<char *>(engine, {kFnWrkBufferA, Needs::Area, false}, nullptr, [](Call &c) {
+        c.a->pins = c.a->pins ? c.a->pins : 1;
+        return c.a->work.data();
+    });
 }
 
 // The buffers of an area never move while it is open, so pinning only
 // keeps count for whoever asks.
 TESS_API int16_t DBLOCKBUFFERSDLL(uint16_t engine) {
-    Instance *in = instance_of(engine);
-    Area *a = need_current_area(engine, in, kFnLockBuffers);
-    if (!a)
-        return 64;
-    ++a->pins;
-    return 0;
+    return enter_result(engine, {kFnLockBuffers, Needs::Area, false}, [](Call &c) -> int16_t {
+        ++c.a->pins;
+        return kOk;
+    });
 }
 
 TESS_API int16_t DBUNLOCKBUFFERSDLL(uint16_t engine) {
-    Instance *in = instance_of(engine);
-    Area *a = need_current_area(engine, in, kFnUnlockBuffers);
-    if (!a)
-        return 64;
-    if (a->pins > 0)
-        --a->pins;
-    return 0;
+    return enter_result(engine, {kFnUnlockBuffers, Needs::Area, false}, [](Call &c) -> int16_t {
+        if (c.a->pins > 0)
+            --c.a->pins;
+        return kOk;
+    });
 }
 
 TESS_API int16_t DBSELLOCKBUFFERSDLL(uint16_t engine, int16_t area) {
-    Area *a = named_area(engine, instance_of(engine), area, kFnSelLockBuffers);
-    if (!a)
-        return instance_of(engine) ? instance_of(engine)->result : 64;
-    ++a->pins;
-    return 0;
+    return enter_result(engine, {kFnSelLockBuffers, kOnNamedArea}, [&](Call &c) -> int16_t {
+        Area *a = need_named_area(c, area);
+        if (!a)
+            return c.failure;
+        ++a->pins;
+        return kOk;
+    });
 }
 
 TESS_API int16_t DBSELUNLOCKBUFFERSDLL(uint16_t engine, int16_t area) {
-    Area *a = named_area(engine, instance_of(engine), area, kFnSelUnlockBuffers);
-    if (!a)
-        return instance_of(engine) ? instance_of(engine)->result : 64;
-    if (a->pins > 0)
-        --a->pins;
-    return 0;
+    return enter_result(engine, {kFnSelUnlockBuffers, kOnNamedArea}, [&](Call &c) -> int16_t {
+        Area *a = need_named_area(c, area);
+        if (!a)
+            return c.failure;
+        if (a->pins > 0)
+            --a->pins;
+        return kOk;
+    });
 }
 
 TESS_API int16_t DBGETFIELDDLL(uint16_t engine, int16_t field, char *out, int16_t size) {
-    Area *a;
-    const Field *f = current_field(engine, field, kFnGetField, &a);
-    if (!f || !out || size <= 0)
-        return 0;
-    if (f->type == 'M' && a->memo_fd >= 0) {
-        Instance *in = instance_of(engine);
-        long n = read_memo_text(in, a, *f, out, static_cast<size_t>(size));
-        if (n < 0) {
-            report(engine, in->result ? in->result : 36, kFnGetField);
+    return enter<int16_t>(engine, {kFnGetField, Needs::Area}, 0, [&](Call &c) -> int16_t {
+        Area *a = c.a;
+        const Field *f = need_field(c, a, field);
+        if (!f || !out || size <= 0)
             return 0;
+        if (f->type == 'M' && a->memo_fd >= 0) {
+            long n = read_memo_text(c.in, a, *f, out, static_cast<size_t>(size));
+            if (n < 0)
+                return c.fail(c.in->result ? c.in->result : int16_t{kErrRead}, int16_t{0});
+            return static_cast<int16_t>(n);
         }
+        size_t n = std::min<size_t>(f->length, static_cast<size_t>(size - 1));
+        std::memcpy(out, a->record.data() + f->offset, n);
+        out[n] = '\0';
         return static_cast<int16_t>(n);
-    }
-    size_t n = std::min<size_t>(f->length, static_cast<size_t>(size - 1));
-    std::memcpy(out, a->record.data() + f->offset, n);
-    out[n] = '\0';
-    return static_cast<int16_t>(n);
+    });
 }
 
 TESS_API int16_t DBCOPYTOWRKDLL(uint16_t engine) {
-    Instance *in = instance_of(engine);
-    Area *a = need_current_area(engine, in, kFnCopyToWrk);
-    if (!a)
-        return 64;
-    copy_to_work(a);
-    return 0;
+    return enter_result(engine, {kFnCopyToWrk, Needs::Area, false}, [](Call &c) -> int16_t {
+        copy_to_work(c.a);
+        return kOk;
+    });
 }
 
 TESS_API uint16_t DBSAVEWRKDLL(uint16_t engine) {
-    Instance *in = instance_of(engine);
-    Area *a = need_current_area(engine, in, kFnSaveWrk);
-    if (!a)
-        return 0;
-    return guarded<uint16_t>(engine, kFnSaveWrk, 0, [&]() -> uint16_t {
-        auto *copy = new std::vector<char>(a->work);
-        uint16_t h = tess::platform::handle_new(tess::platform::HandleKind::WorkCopy, copy);
-        if (!h) {
-            delete copy;
-            report(engine, 47, kFnSaveWrk);
-        }
+    return enter<uint16_t>(engine, {kFnSaveWrk, Needs::Area, false}, 0, [](Call &c) -> uint16_t {
+        auto copy = std::make_unique<std::vector<char>>(c.a->work);
+        uint16_t h = tess::platform::handle_new(tess::platform::HandleKind::WorkCopy, copy.get());
+        if (!h)
+            return c.fail(kErrNoMemory, uint16_t{0});
+        copy.release();
         return h;
     });
 }
 
 TESS_API int16_t DBRESTOREWRKDLL(uint16_t engine, uint16_t block) {
-    auto *copy = tess::platform::handle_as<std::vector<char>>(block, tess::platform::HandleKind::WorkCopy);
-    if (!copy)
-        return 0;
-    Instance *in = instance_of(engine);
-    Area *a = need_current_area(engine, in, kFnRestoreWrk);
-    if (a)
-        std::memcpy(a->work.data(), copy->data(), std::min(copy->size(), a->work.size()));
-    tess::platform::handle_release(block);
-    delete copy;
-    return a ? 0 : 64;
+    // The saved copy is used up even when there is no table to take it.
+    return enter_result(engine, {kFnRestoreWrk, Needs::Nothing, false}, [&](Call &c) -> int16_t {
+        auto *copy = tess::platform::handle_as<std::vector<char>>(block, tess::platform::HandleKind::WorkCopy);
+        if (!copy)
+            return kOk;
+        Area *a = c.need_area();
+        if (a)
+            std::memcpy(a->work.data(), copy->data(), std::min(copy->size(), a->work.size()));
+        tess::platform::handle_release(block);
+        delete copy;
+        if (!a)
+            return c.failure;
+        return kOk;
+    });
 }
 
 }  // extern "C"

@@ -4,7 +4,6 @@
 
 #include <cstdint>
 #include <memory>
-#include <new>
 #include <string>
 #include <vector>
 
@@ -171,17 +170,5 @@ void report_without_instance(int fn, int16_t code = 64);
 
 // Composes the error message exactly as the report shows it.
 std::string compose_message(int16_t code, int fn);
-
-// Runs an export's body: std::bad_alloc becomes error 47 reported as fn,
-// and the export returns fail.  Only the unwind of a report leaves.
-template <typename R, typename Body>
-R guarded(uint16_t engine, int fn, R fail, Body &&body) {
-    try {
-        return body();
-    } catch (const std::bad_alloc &) {
-        report(engine, 47, fn);
-        return fail;
-    }
-}
 
 }  // namespace tess::engine

@@ -242,71 +242,50 @@ std::string index_file_name(uint16_t engine, const char *given) {
     return name;
 }
 
-// Reports rc as fn unless the compiler has just reported it.
-int16_t report_once(uint16_t engine, Instance *in, int16_t rc, int fn) {
-    if (rc && in->result != rc)
-        report(engine, rc, fn);
-    return rc;
-}
-
 }  // namespace
 
 extern "C" {
 
 TESS_API int16_t DBINDEXDLL(uint16_t engine, const char *name, const char *expression) {
-    Instance *in = instance_of(engine);
-    Area *a = need_current_area(engine, in, kFnIndex);
-    if (!a)
-        return 64;
-    in->result = 0;
-    return guarded<int16_t>(engine, kFnIndex, 47, [&]() -> int16_t {
-        int16_t rc = detach_indexes(in, a);
-        if (rc) {
-            report(engine, rc, kFnIndex);
+    return enter_result(engine, {kFnIndex, Needs::Area}, [&](Call &c) -> int16_t {
+        Instance *in = c.in;
+        Area *a = c.a;
+        if (int16_t rc = detach_indexes(in, a))
             return rc;
-        }
         if (!name || !*name) {
             msg().I.clear();
-            report(engine, 16, kFnIndex);
-            return 16;
+            return kErrIndexCreate;
         }
         if (in->shared)
             recompute_count(in, a);
         std::string text = expression ? expression : "";
         text.resize(std::min<size_t>(text.size(), kNtxExprSize - 1));
         std::string qualified;
-        rc = build_index(in, a, index_file_name(engine, name), text, &qualified);
-        if (!rc) {
-            IndexPtr x;
-            rc = open_index(in, a, qualified, &x);
-            if (!rc) {
-                a->indexes.push_back(std::move(x));
-                a->indexes_open = true;
-                a->order_active = true;
-                a->order = 0;
-                rc = go_top(in, a);
-            }
-        }
-        return report_once(engine, in, rc, kFnIndex);
+        int16_t rc = build_index(in, a, index_file_name(engine, name), text, &qualified);
+        if (rc)
+            return rc;
+        IndexPtr x;
+        if ((rc = open_index(in, a, qualified, &x)) != 0)
+            return rc;
+        a->indexes.push_back(std::move(x));
+        a->indexes_open = true;
+        a->order_active = true;
+        a->order = 0;
+        return go_top(in, a);
     });
 }
 
 TESS_API int16_t DBREINDEXDLL(uint16_t engine) {
-    Instance *in = instance_of(engine);
-    Area *a = need_current_area(engine, in, kFnReindex);
-    if (!a)
-        return 64;
-    in->result = 0;
-    return guarded<int16_t>(engine, kFnReindex, 47, [&]() -> int16_t {
-        int16_t rc = flush(in, a);
-        if (rc) {
-            report(engine, rc, kFnReindex);
+    return enter_result(engine, {kFnReindex, Needs::Area}, [](Call &c) -> int16_t {
+        Instance *in = c.in;
+        Area *a = c.a;
+        if (int16_t rc = flush(in, a))
             return rc;
-        }
         if (a->indexes.empty())
-            return 0;
+            return kOk;
         if (in->shared)
             recompute_count(in, a);
+        int16_t rc = kOk;
         for (IndexPtr &entry : a->indexes) {
             const char *text = reinterpret_cast<const char *>(entry->header + 22);
             std::string expression(text, strnlen(text, kNtxExprSize - 1));
@@ -329,10 +308,9 @@ TESS_API int16_t DBREINDEXDLL(uint16_t engine) {
             // may be gone: the area goes on in natural order rather than
             // through a list that names files it cannot use.
             detach_indexes(in, a);
-            return report_once(engine, in, rc, kFnReindex);
+            return rc;
         }
-        rc = go_top(in, a);
-        return report_once(engine, in, rc, kFnReindex);
+        return go_top(in, a);
     });
 }
 

@@ -81,8 +81,8 @@ int16_t lock_record(Instance *in, Area *a) {
         // Locked by another program: the caller decides, no report; the
         // buffer stays as it was.
         msg().D = table_name_for_message(a);
-        in->result = 42;
-        return 42;
+        in->result = kErrRecordLocked;
+        return kErrRecordLocked;
     }
     ++a->record_locks;
     // A record appended in shared use is in the file, but its keys wait
@@ -118,27 +118,15 @@ namespace platform = tess::platform;
 extern "C" {
 
 TESS_API int16_t DBLOCKDLL(uint16_t engine) {
-    Instance *in = instance_of(engine);
-    Area *a = need_current_area(engine, in, kFnLock);
-    if (!a)
-        return 64;
-    in->result = 0;
-    int16_t rc = lock_record(in, a);
-    if (rc && rc != 42)
-        report(engine, rc, kFnLock);
-    return rc;
+    return enter_result(engine, {kFnLock, Needs::Area}, [](Call &c) -> int16_t {
+        int16_t rc = lock_record(c.in, c.a);
+        // Locked by another program: the caller decides, no report.
+        return rc == kErrRecordLocked ? c.fail_quietly(rc) : rc;
+    });
 }
 
 TESS_API int16_t DBUNLOCKDLL(uint16_t engine) {
-    Instance *in = instance_of(engine);
-    Area *a = need_current_area(engine, in, kFnUnlock);
-    if (!a)
-        return 64;
-    in->result = 0;
-    int16_t rc = unlock_record(in, a);
-    if (rc)
-        report(engine, rc, kFnUnlock);
-    return rc;
+    return enter_result(engine, {kFnUnlock, Needs::Area}, [](Call &c) { return unlock_record(c.in, c.a); });
 }
 
 }  // extern "C"

@@ -313,35 +313,32 @@ TESS_API int16_t DBGOTODLL(uint16_t engine, int32_t record) {
 }
 
 TESS_API int16_t DBBOFDLL(uint16_t engine) {
-    Area *a = current_area(instance_of(engine));
-    return a ? a->bof : 0;
+    return enter<int16_t>(engine, kInquiry, 0, [](Call &c) -> int16_t {
+        Area *a = current_area(c.in);
+        return a ? a->bof : 0;
+    });
 }
 
 TESS_API int16_t DBEOFDLL(uint16_t engine) {
-    Area *a = current_area(instance_of(engine));
-    return a ? a->eof : 0;
+    return enter<int16_t>(engine, kInquiry, 0, [](Call &c) -> int16_t {
+        Area *a = current_area(c.in);
+        return a ? a->eof : 0;
+    });
 }
 
 TESS_API int32_t DBRECNODLL(uint16_t engine) {
-    Instance *in = instance_of(engine);
-    Area *a = need_current_area(engine, in, kFnRecNo);
-    return a ? static_cast<int32_t>(a->record_number) : 0;
+    return enter<int32_t>(engine, {kFnRecNo, Needs::Area, false}, 0,
+                          [](Call &c) { return static_cast<int32_t>(c.a->record_number); });
 }
 
 TESS_API int32_t DBRECCOUNTDLL(uint16_t engine) {
-    Instance *in = instance_of(engine);
-    Area *a = need_current_area(engine, in, kFnRecCount);
-    if (!a)
-        return 0;
-    in->result = 0;
-    int16_t rc = flush(in, a);
-    if (rc) {
-        report(engine, rc, kFnRecCount);
-        return 0;
-    }
-    if (in->shared)
-        recompute_count(in, a);
-    return static_cast<int32_t>(a->record_count);
+    return enter<int32_t>(engine, {kFnRecCount, Needs::Area}, 0, [](Call &c) -> int32_t {
+        if (int16_t rc = flush(c.in, c.a))
+            return c.fail(rc, int32_t{0});
+        if (c.in->shared)
+            recompute_count(c.in, c.a);
+        return static_cast<int32_t>(c.a->record_count);
+    });
 }
 
 TESS_API int16_t DBRESETDLL(uint16_t engine) {
@@ -349,53 +346,43 @@ TESS_API int16_t DBRESETDLL(uint16_t engine) {
 }
 
 TESS_API int16_t DBRESETALLDLL(uint16_t engine) {
-    Instance *in = instance_of(engine);
-    if (!in)
-        return 64;
-    in->result = 0;
-    for (int n = 0; n < in->area_count; ++n) {
-        Area *a = area_at(in, n);
-        if (!a)
-            continue;
-        int16_t rc = commit_area(in, a);
-        if (rc) {
-            report(engine, rc, kFnReset);
-            return rc;
+    // Without an instance there is nothing to write: 64, not reported.
+    return enter_result(engine, {kFnReset}, [](Call &c) -> int16_t {
+        for (int n = 0; n < c.in->area_count; ++n) {
+            Area *a = area_at(c.in, n);
+            if (!a)
+                continue;
+            if (int16_t rc = commit_area(c.in, a))
+                return rc;
         }
-    }
-    return in->result;
+        return c.in->result;
+    });
 }
 
 TESS_API TessFilterFn DBSETFILTERDLL(uint16_t engine, TessFilterFn filter) {
-    Instance *in = instance_of(engine);
-    Area *a = need_current_area(engine, in, kFnSetFilter);
-    if (!a)
-        return nullptr;
-    TessFilterFn old = a->filter;
-    a->filter = filter;
-    return old;
+    return enter<TessFilterFn>(engine, {kFnSetFilter, Needs::Area, false}, nullptr, [&](Call &c) {
+        TessFilterFn old = c.a->filter;
+        c.a->filter = filter;
+        return old;
+    });
 }
 
 TESS_API TessFilterFn DBGETFILTERDLL(uint16_t engine) {
-    Instance *in = instance_of(engine);
-    Area *a = need_current_area(engine, in, kFnGetFilter);
-    return a ? a->filter : nullptr;
+    return enter<TessFilterFn>(engine, {kFnGetFilter, Needs::Area, false}, nullptr,
+                               [](Call &c) { return c.a->filter; });
 }
 
 TESS_API int32_t DBSETFILTERARGDLL(uint16_t engine, int32_t arg) {
-    Instance *in = instance_of(engine);
-    Area *a = need_current_area(engine, in, kFnSetFilterArg);
-    if (!a)
-        return 0;
-    int32_t old = a->filter_arg;
-    a->filter_arg = arg;
-    return old;
+    return enter<int32_t>(engine, {kFnSetFilterArg, Needs::Area, false}, 0, [&](Call &c) {
+        int32_t old = c.a->filter_arg;
+        c.a->filter_arg = arg;
+        return old;
+    });
 }
 
 TESS_API int32_t DBGETFILTERARGDLL(uint16_t engine) {
-    Instance *in = instance_of(engine);
-    Area *a = need_current_area(engine, in, kFnGetFilterArg);
-    return a ? a->filter_arg : 0;
+    return enter<int32_t>(engine, {kFnGetFilterArg, Needs::Area, false}, 0,
+                          [](Call &c) { return c.a->filter_arg; });
 }
 
 }  // extern "C"

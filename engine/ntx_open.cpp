@@ -171,14 +171,6 @@ std::vector<std::string> index_names(uint16_t engine, const char *list) {
     return names;
 }
 
-// Reports rc as fn unless a report of it has just been made (the
-// compiler reports its own errors).
-int16_t report_once(uint16_t engine, Instance *in, int16_t rc, int fn) {
-    if (rc && in->result != rc)
-        report(engine, rc, fn);
-    return rc;
-}
-
 Index *index_at(Area *a, int16_t n) {
     if (!a || n < 0 || static_cast<size_t>(n) >= a->indexes.size())
         return nullptr;
@@ -198,17 +190,11 @@ void copy_out(char *out, const std::string &text, size_t max) {
 extern "C" {
 
 TESS_API int16_t DBUSEINDEXDLL(uint16_t engine, const char *list) {
-    Instance *in = instance_of(engine);
-    Area *a = need_current_area(engine, in, kFnUseIndex);
-    if (!a)
-        return 64;
-    in->result = 0;
-    return guarded<int16_t>(engine, kFnUseIndex, 47, [&]() -> int16_t {
-        int16_t rc = detach_indexes(in, a);
-        if (rc) {
-            report(engine, rc, kFnUseIndex);
+    return enter_result(engine, {kFnUseIndex, Needs::Area}, [&](Call &c) -> int16_t {
+        Instance *in = c.in;
+        Area *a = c.a;
+        if (int16_t rc = detach_indexes(in, a))
             return rc;
-        }
         std::vector<std::string> names = index_names(engine, list);
         if (!names.empty()) {
             a->indexes_open = true;
@@ -216,110 +202,100 @@ TESS_API int16_t DBUSEINDEXDLL(uint16_t engine, const char *list) {
             a->order = 0;
             for (const std::string &name : names) {
                 IndexPtr x;
-                rc = open_index(in, a, name, &x);
-                if (rc) {
+                if (int16_t rc = open_index(in, a, name, &x)) {
                     detach_indexes(in, a);
-                    return report_once(engine, in, rc, kFnUseIndex);
+                    return rc;
                 }
                 a->indexes.push_back(std::move(x));
             }
         }
-        rc = go_top(in, a);
-        if (rc)
-            report(engine, rc, kFnUseIndex);
-        return rc;
+        return go_top(in, a);
     });
 }
 
 TESS_API int16_t DBINDEXCOUNTDLL(uint16_t engine) {
-    Area *a = current_area(instance_of(engine));
-    return a ? static_cast<int16_t>(a->indexes.size()) : -1;
+    return enter<int16_t>(engine, kInquiry, -1, [](Call &c) -> int16_t {
+        Area *a = current_area(c.in);
+        return a ? static_cast<int16_t>(a->indexes.size()) : -1;
+    });
 }
 
 TESS_API int16_t DBINDEXNAMEDLL(uint16_t engine, int16_t index, char *name65) {
-    Index *x = index_at(current_area(instance_of(engine)), index);
-    copy_out(name65, x ? x->file.name : std::string(), 64);
-    return 0;
+    return enter<int16_t>(engine, {kNoFunction, Needs::Nothing, false}, 0, [&](Call &c) -> int16_t {
+        Index *x = index_at(current_area(c.in), index);
+        copy_out(name65, x ? x->file.name : std::string(), 64);
+        return 0;
+    });
 }
 
 TESS_API int16_t DBINDEXEXPRDLL(uint16_t engine, int16_t index, char *expr257) {
-    Index *x = index_at(current_area(instance_of(engine)), index);
-    std::string text;
-    if (x) {
-        const char *p = reinterpret_cast<const char *>(x->header + 22);
-        text.assign(p, strnlen(p, kNtxExprSize));
-    }
-    copy_out(expr257, text, 256);
-    return 0;
+    return enter<int16_t>(engine, {kNoFunction, Needs::Nothing, false}, 0, [&](Call &c) -> int16_t {
+        Index *x = index_at(current_area(c.in), index);
+        std::string text;
+        if (x) {
+            const char *p = reinterpret_cast<const char *>(x->header + 22);
+            text.assign(p, strnlen(p, kNtxExprSize));
+        }
+        copy_out(expr257, text, 256);
+        return 0;
+    });
 }
 
 TESS_API int16_t DBKEYSIZEDLL(uint16_t engine, int16_t index) {
-    Area *a = current_area(instance_of(engine));
-    if (!a)
-        return -1;
-    Index *x = index_at(a, index);
-    return x ? static_cast<int16_t>(x->key_size) : 0;
+    return enter<int16_t>(engine, kInquiry, -1, [&](Call &c) -> int16_t {
+        Area *a = current_area(c.in);
+        if (!a)
+            return -1;
+        Index *x = index_at(a, index);
+        return x ? static_cast<int16_t>(x->key_size) : 0;
+    });
 }
 
 TESS_API int16_t DBSETORDERDLL(uint16_t engine, int16_t index) {
-    Instance *in = instance_of(engine);
-    Area *a = need_current_area(engine, in, kFnSetOrder);
-    if (!a)
-        return -1;
-    in->result = 0;
-    return guarded<int16_t>(engine, kFnSetOrder, -1, [&]() -> int16_t {
+    return enter<int16_t>(engine, {kFnSetOrder, Needs::Area}, -1, [&](Call &c) -> int16_t {
+        Instance *in = c.in;
+        Area *a = c.a;
         int16_t previous = a->order_active ? static_cast<int16_t>(a->order) : -1;
-        int16_t rc = flush(in, a);
-        if (rc) {
-            report(engine, rc, kFnSetOrder);
-            return previous;
-        }
+        if (int16_t rc = flush(in, a))
+            return c.fail(rc, previous);
         if (index == -1) {
             a->order_active = false;
         } else if (index < 0 || static_cast<size_t>(index) >= a->indexes.size()) {
             msg().L = index;
             msg().D = table_name_for_message(a);
-            report(engine, 78, kFnSetOrder);
-            return previous;
+            return c.fail(kErrOrderNumber, previous);
         } else {
             a->order_active = true;
             a->order = static_cast<uint8_t>(index);
         }
-        rc = go_top(in, a);
-        if (rc)
-            report(engine, rc, kFnSetOrder);
+        if (int16_t rc = go_top(in, a))
+            c.fail(rc);
         return previous;
     });
 }
 
 TESS_API int16_t DBGETORDERDLL(uint16_t engine) {
-    Area *a = current_area(instance_of(engine));
-    if (!a)
-        return -2;
-    return a->order_active ? static_cast<int16_t>(a->order) : -1;
+    // -2: no table in the current area (or no instance).
+    return enter<int16_t>(engine, kInquiry, -2, [](Call &c) -> int16_t {
+        Area *a = current_area(c.in);
+        if (!a)
+            return -2;
+        return a->order_active ? static_cast<int16_t>(a->order) : -1;
+    });
 }
 
 TESS_API int16_t DBBUILDKEYDLL(uint16_t engine, const char *image, int16_t terminated, char *out) {
-    Instance *in = instance_of(engine);
-    Area *a = need_current_area(engine, in, kFnBuildKey);
-    if (!a)
-        return 0;
-    in->result = 0;
-    return guarded<int16_t>(engine, kFnBuildKey, 0, [&]() -> int16_t {
-        Index *x = controlling(a);
+    return enter<int16_t>(engine, {kFnBuildKey, Needs::Area}, 0, [&](Call &c) -> int16_t {
+        Index *x = controlling(c.a);
         if (!x) {
-            msg().D = table_name_for_message(a);
-            report(engine, 82, kFnBuildKey);
-            return 0;
+            msg().D = table_name_for_message(c.a);
+            return c.fail(kErrNotIndexed, int16_t{0});
         }
         if (!image || !out)
             return 0;
         unsigned char key[kNtxMaxKeySize];
-        int16_t rc = build_key(in, a, x, image, terminated != 0, key);
-        if (rc) {
-            report_once(engine, in, rc, kFnBuildKey);
-            return 0;
-        }
+        if (int16_t rc = build_key(c.in, c.a, x, image, terminated != 0, key))
+            return c.fail(rc, int16_t{0});
         std::memcpy(out, key, x->key_size);
         out[x->key_size] = '\0';
         return static_cast<int16_t>(x->key_size);

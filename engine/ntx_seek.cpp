@@ -151,7 +151,7 @@ int16_t number_seek(uint16_t engine, double value, SeekKind kind) {
             a->eof = a->bof = true;
             x->depth = 0;
             blank_at_boundary(in, a);
-            return 507;
+            return kErrTypeMismatch;
         }
         char key[kNtxMaxKeySize];
         write_sortable(value, key, x->key_size, x->decimals);
@@ -212,12 +212,9 @@ TESS_API int16_t DBFLOATLTESEEKDLL(uint16_t engine, double value) {
 }
 
 TESS_API int32_t DBSEARCHKEYDLL(uint16_t engine, int16_t index, const char *key, int16_t length) {
-    Instance *in = instance_of(engine);
-    Area *a = need_current_area(engine, in, kFnSearchKey);
-    if (!a)
-        return 0;
-    in->result = 0;
-    return guarded<int32_t>(engine, kFnSearchKey, 0, [&]() -> int32_t {
+    return enter<int32_t>(engine, {kFnSearchKey, Needs::Area}, 0, [&](Call &c) -> int32_t {
+        Instance *in = c.in;
+        Area *a = c.a;
         if (index < 0 || static_cast<size_t>(index) >= a->indexes.size())
             return 0;
         Index *x = a->indexes[static_cast<size_t>(index)].get();
@@ -249,7 +246,7 @@ TESS_API int32_t DBSEARCHKEYDLL(uint16_t engine, int16_t index, const char *key,
                 if (!read_at(in, &a->file, a->header_length + static_cast<int64_t>(record - 1) * a->record_length,
                              &flag, 1)) {
                     msg().D = table_name_for_message(a);
-                    rc = 36;
+                    rc = kErrRead;
                     break;
                 }
                 if (flag != '*')
@@ -264,10 +261,8 @@ TESS_API int32_t DBSEARCHKEYDLL(uint16_t engine, int16_t index, const char *key,
         x->last_record = last_record;
         std::copy(std::begin(path), std::end(path), x->path);
         std::memcpy(x->last_key, last_key, sizeof last_key);
-        if (rc) {
-            report(engine, rc, kFnSearchKey);
-            return 0;
-        }
+        if (rc)
+            return c.fail(rc, int32_t{0});
         return static_cast<int32_t>(record);
     });
 }

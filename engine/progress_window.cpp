@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <memory>
 
+#include "engine/boundary.h"
 #include "platform/platform.h"
 #include "tessdb.h"
 
@@ -40,83 +41,98 @@ std::string total_text(int32_t total) {
 using namespace tess::engine;
 namespace platform = tess::platform;
 
+// The odometer reports nothing: a window that cannot be drawn leaves the
+// work it counts running.
 extern "C" {
 
 TESS_API uint16_t CREATERUNNING(uint16_t owner, int32_t total, int16_t step, const char *caption, const char *source,
                                 const char *target, const char *message) {
-    if (step == 0)
-        return 0;
-    std::unique_ptr<Running> r(new (std::nothrow) Running);
-    if (!r)
-        return 0;
-    r->owner = owner;
-    r->step = step;
-    r->handle = platform::handle_new(platform::HandleKind::Block, r.get());
-    if (!r->handle)
-        return 0;
-    const TessUiServices &ui = platform::ui();
-    r->window = ui.progressOpen(owner, caption, source ? source : "", target ? target : "", message ? message : "",
-                                total_text(total).c_str());
-    r->bar_width = r->window ? ui.progressBarWidth(r->window) : 0;
-    r->units_per_step = units_for(r->bar_width, total);
-    return r.release()->handle;
+    return unreported(uint16_t{0}, [&]() -> uint16_t {
+        if (step == 0)
+            return 0;
+        auto r = std::make_unique<Running>();
+        r->owner = owner;
+        r->step = step;
+        const TessUiServices &ui = platform::ui();
+        r->window = ui.progressOpen(owner, caption, source ? source : "", target ? target : "",
+                                    message ? message : "", total_text(total).c_str());
+        r->bar_width = r->window ? ui.progressBarWidth(r->window) : 0;
+        r->units_per_step = units_for(r->bar_width, total);
+        // The handle comes last, so that a failure before it leaves none
+        // behind that names a freed block.
+        r->handle = platform::handle_new(platform::HandleKind::Block, r.get());
+        if (!r->handle) {
+            if (r->window)
+                ui.progressClose(r->window);
+            return 0;
+        }
+        return r.release()->handle;
+    });
 }
 
 TESS_API void GORUNNING(uint16_t running) {
-    Running *r = running_of(running);
-    if (!r)
-        return;
-    r->position += r->units_per_step;
-    if (r->position > r->bar_width)
-        r->position = r->bar_width;
-    if (++r->steps < r->step)
-        return;
-    int edge = static_cast<int>(r->position);
-    if (edge != r->drawn) {
-        if (r->window)
-            platform::ui().progressFill(r->window, r->drawn, edge);
-        r->drawn = edge;
-    }
-    r->steps = 0;
+    unreported_void([&] {
+        Running *r = running_of(running);
+        if (!r)
+            return;
+        r->position += r->units_per_step;
+        if (r->position > r->bar_width)
+            r->position = r->bar_width;
+        if (++r->steps < r->step)
+            return;
+        int edge = static_cast<int>(r->position);
+        if (edge != r->drawn) {
+            if (r->window)
+                platform::ui().progressFill(r->window, r->drawn, edge);
+            r->drawn = edge;
+        }
+        r->steps = 0;
+    });
 }
 
 TESS_API void RESETRUNNING(uint16_t running, int32_t total, const char *message) {
-    Running *r = running_of(running);
-    if (!r)
-        return;
-    if (r->window) {
-        platform::ui().progressTexts(r->window, message ? message : "", total_text(total).c_str());
-        platform::ui().progressClear(r->window);
-    }
-    r->units_per_step = units_for(r->bar_width, total);
-    r->position = 0;
-    r->drawn = 0;
-    r->steps = 0;
+    unreported_void([&] {
+        Running *r = running_of(running);
+        if (!r)
+            return;
+        if (r->window) {
+            platform::ui().progressTexts(r->window, message ? message : "", total_text(total).c_str());
+            platform::ui().progressClear(r->window);
+        }
+        r->units_per_step = units_for(r->bar_width, total);
+        r->position = 0;
+        r->drawn = 0;
+        r->steps = 0;
+    });
 }
 
 TESS_API void ENDRUNNING(uint16_t running) {
-    Running *r = running_of(running);
-    if (!r)
-        return;
-    if (r->step && r->drawn < r->bar_width && r->window)
-        platform::ui().progressFill(r->window, r->drawn, r->bar_width);
-    r->position = 0;
-    r->drawn = 0;
-    r->steps = 0;
+    unreported_void([&] {
+        Running *r = running_of(running);
+        if (!r)
+            return;
+        if (r->step && r->drawn < r->bar_width && r->window)
+            platform::ui().progressFill(r->window, r->drawn, r->bar_width);
+        r->position = 0;
+        r->drawn = 0;
+        r->steps = 0;
+    });
 }
 
 TESS_API void DESTROYRUNNING(uint16_t running) {
-    Running *r = running_of(running);
-    if (!r)
-        return;
-    if (r->window)
-        platform::ui().progressClose(r->window);
-    platform::handle_release(running);
-    delete r;
+    unreported_void([&] {
+        Running *r = running_of(running);
+        if (!r)
+            return;
+        if (r->window)
+            platform::ui().progressClose(r->window);
+        platform::handle_release(running);
+        delete r;
+    });
 }
 
 // The dialog procedure of the odometer's window: it takes no input, so
-// only the initialisation message is answered.
+// only the initialisation message is answered.  Nothing in it can fail.
 TESS_API int16_t INDEXDIALOGFUNC(uint16_t, uint16_t message, uint16_t, int32_t) {
     constexpr uint16_t kInitDialog = 0x0110;
     return message == kInitDialog ? 1 : 0;

@@ -72,28 +72,25 @@ TESS_API int16_t DBWRKSETRANGEDLL(uint16_t engine) {
 }
 
 TESS_API int16_t DBGETRANGEDLL(uint16_t engine, char *low, char *high) {
-    Instance *in = instance_of(engine);
     if (low)
         low[0] = '\0';
     if (high)
         high[0] = '\0';
-    Area *a = need_current_area(engine, in, kFnGetRange);
-    if (!a)
-        return 0;
-    in->result = 0;
-    Index *x = controlling(a);
-    if (!x || x->range_length == 0)
-        return 0;
-    const size_t m = x->range_length;
-    if (low) {
-        std::memcpy(low, x->low.data(), m);
-        low[m] = '\0';
-    }
-    if (high) {
-        std::memcpy(high, x->high.data(), m);
-        high[m] = '\0';
-    }
-    return static_cast<int16_t>(m);
+    return enter<int16_t>(engine, {kFnGetRange, Needs::Area}, 0, [&](Call &c) -> int16_t {
+        Index *x = controlling(c.a);
+        if (!x || x->range_length == 0)
+            return 0;
+        const size_t m = x->range_length;
+        if (low) {
+            std::memcpy(low, x->low.data(), m);
+            low[m] = '\0';
+        }
+        if (high) {
+            std::memcpy(high, x->high.data(), m);
+            high[m] = '\0';
+        }
+        return static_cast<int16_t>(m);
+    });
 }
 
 }  // extern "C"

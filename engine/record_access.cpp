@@ -5,6 +5,7 @@
 
 #include <cstring>
 
+#include "engine/boundary.h"
 #include "engine/charset.h"
 #include "engine/convert.h"
 #include "engine/frame.h"
@@ -167,6 +168,14 @@ void set_message_W(uint16_t value) { msg().W = value; }
 void set_message_table(uint16_t engine, int area) {
     const Area *a = open_area(engine, area);
     msg().D = a ? table_name_for_message(a) : std::string();
+}
+
+static_assert(kNoReport == kNoFunction);
+
+int16_t enter_export(uint16_t engine, bool has_env, const ExportEntry &entry, ExportBody body) {
+    Needs needs = has_env ? Needs::Nothing : entry.report_missing ? Needs::InstanceReported : Needs::Instance;
+    Export e{entry.fn, needs, entry.reset, entry.inside_armed_point};
+    return enter_result(has_env ? engine : 0, e, [&](Call &) { return body.call(body.context); });
 }
 
 void clear_result(uint16_t engine) {

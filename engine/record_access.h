@@ -14,11 +14,43 @@
 #include <cstdint>
 #include <string>
 
+#include "engine/errors.h"
+
 namespace tess::engine::access {
 
 // Function numbers that the language's error reports name.
 constexpr int kReportCompile = 94;  // "DBParserCompile"
 constexpr int kReportExecute = 95;  // "DBParserExecute"
+
+// ---- the library's boundary, for the language's exports -------------------
+
+// An export that never reports.
+constexpr int kNoReport = -1;
+
+// How an export of the language enters the library (the engine's boundary,
+// engine/boundary.h: instance, result code, exceptions, one report).
+struct ExportEntry {
+    int fn = kReportExecute;         // function number the report names, or kNoReport
+    bool report_missing = false;     // without an environment: 64 reported without an instance
+    bool reset = true;               // the result code starts at 0
+    bool inside_armed_point = false; // errors go on to the compile or run that armed its point
+};
+
+// The body of an export as the boundary runs it: 0 or a code to report.
+// A plain function and its context, so that passing it allocates nothing.
+struct ExportBody {
+    int16_t (*call)(void *context);
+    void *context;
+};
+
+// Runs body for an export of the language on the engine of a parser
+// environment (has_env false: there is none).  Returns 0 when the body ran
+// through, or the failure: the code the body returned, the code of what it
+// threw (an error of the language its own, std::bad_alloc and anything
+// else 47), or 64 without an environment.  The failure is reported once.
+// Inside an armed point (entry.inside_armed_point) an exception goes on
+// to it; only the unwind of a report answered No leaves otherwise.
+int16_t enter_export(uint16_t engine, bool has_env, const ExportEntry &entry, ExportBody body);
 
 // ---- the instance and its areas ---------------------------------------
 

@@ -20,20 +20,6 @@ bool active(const Area *a) {
     return !a->eof && !a->bof && a->record_number >= 1 && a->record_number <= a->record_count;
 }
 
-// The current area with an active record, or null after reporting 64 or 70.
-Area *need_active(uint16_t engine, Instance *in, int fn) {
-    Area *a = need_current_area(engine, in, fn);
-    if (!a)
-        return nullptr;
-    in->result = 0;
-    if (!active(a)) {
-        msg().D = table_name_for_message(a);
-        report(engine, 70, fn);
-        return nullptr;
-    }
-    return a;
-}
-
 // After a change: written at once in shared use or with commit after
 // write, and the related areas follow in every case.
 int16_t after_change(Instance *in, Area *a) {
@@ -136,15 +122,21 @@ int16_t mark(uint16_t engine, Instance *in, Area *a, int32_t n, char flag) {
     return 0;
 }
 
+// A change of the current record: the area needs a table and an active
+// record (70).  recount: in shared use the others' appends count before
+// the record is judged.
 template <typename Change>
-int16_t change_record(uint16_t engine, int fn, Change &&change) {
-    Instance *in = instance_of(engine);
-    Area *a = need_active(engine, in, fn);
-    if (!a)
-        return in ? in->result : 64;
-    return run_reported(engine, in, a, fn, change);
+int16_t change_record(uint16_t engine, int fn, Change &&change, bool recount = false) {
+    return enter_result(engine, {fn, Needs::Area}, [&](Call &c) -> int16_t {
+        if (recount && c.in->shared)
+            recompute_count(c.in, c.a);
+        if (!active(c.a)) {
+            msg().D = table_name_for_message(c.a);
+            return kErrNoActiveRecord;
+        }
+        return change(c.in, c.a);
+    });
 }
-
 
 // The field numbered field, or null with the parameters of error 94 set.
 const Field *field_of(Area *a, int16_t field) {
@@ -167,7 +159,7 @@ TESS_API int16_t DBREPLACEDLL(uint16_t engine, int16_t field, const char *text) 
     return change_record(engine, kFnReplace, [&](Instance *in, Area *a) -> int16_t {
         const Field *f = field_of(a, field);
         if (!f)
-            return 94;
+            return kErrFieldNumber;
         store_text(a, *f, text);
         a->record_changed = true;
         return after_change(in, a);
@@ -178,7 +170,7 @@ TESS_API int16_t DBSETMEMFIELDDLL(uint16_t engine, int16_t field, const char *da
     return change_record(engine, kFnSetField, [&](Instance *in, Area *a) -> int16_t {
         const Field *f = field_of(a, field);
         if (!f)
-            return 94;
+            return kErrFieldNumber;
         if (f->type != 'M' || a->memo_fd < 0) {
             store_text(a, *f, data);
             a->record_changed = true;
@@ -255,23 +247,18 @@ TESS_API int16_t DBINSERTRECORDDLL(uint16_t engine) {
 }
 
 TESS_API int16_t DBDELETEDLL(uint16_t engine, int32_t count) {
-    Instance *in = instance_of(engine);
-    if (Area *a = current_area(in); a && in->shared)
-        recompute_count(in, a);
-    return change_record(engine, kFnDelete, [&](Instance *in, Area *a) { return mark(engine, in, a, count, '*'); });
+    return change_record(
+        engine, kFnDelete, [&](Instance *in, Area *a) { return mark(engine, in, a, count, '*'); }, true);
 }
 
 TESS_API int16_t DBRECALLDLL(uint16_t engine, int32_t count) {
-    Instance *in = instance_of(engine);
-    if (Area *a = current_area(in); a && in->shared)
-        recompute_count(in, a);
-    return change_record(engine, kFnRecall, [&](Instance *in, Area *a) { return mark(engine, in, a, count, ' '); });
+    return change_record(
+        engine, kFnRecall, [&](Instance *in, Area *a) { return mark(engine, in, a, count, ' '); }, true);
 }
 
 TESS_API int16_t DBDELETEDDLL(uint16_t engine) {
-    Instance *in = instance_of(engine);
-    Area *a = need_current_area(engine, in, kFnDeleted);
-    return a && a->record[0] == '*' ? 1 : 0;
+    return enter<int16_t>(engine, {kFnDeleted, Needs::Area, false}, 0,
+                          [](Call &c) -> int16_t { return c.a->record[0] == '*' ? 1 : 0; });
 }
 
 }  // extern "C"

@@ -172,19 +172,17 @@ int16_t compile_into(Instance *in, Area *parent, Relation *r, const char *expres
     return lang::compile_expression(in->parser_env, expression, r->code, sizeof r->code);
 }
 
-int16_t relate(uint16_t engine, Instance *in, Area *parent, int16_t child, const char *expression) {
+int16_t relate(Instance *in, Area *parent, int16_t child, const char *expression) {
     if (expression && !*expression)
         expression = nullptr;
     if (child == parent->number) {
         msg().D = table_name_for_message(parent);
-        report(engine, 530, kFnRelation);
-        return 530;
+        return kErrRelationToItself;
     }
     Area *c = area_at(in, child);
     if (!c) {
         msg().W = static_cast<uint16_t>(child);
-        report(engine, 64, kFnRelation);
-        return 64;
+        return kErrNoTable;
     }
     if (!expression) {
         release_child(in, parent, child);
@@ -208,10 +206,7 @@ int16_t relate(uint16_t engine, Instance *in, Area *parent, int16_t child, const
             return rc;
         }
     }
-    int16_t rc = evaluate(in, parent);
-    if (rc && in->result != rc)
-        report(engine, rc, kFnRelation);
-    return rc;
+    return evaluate(in, parent);
 }
 
 }  // namespace
@@ -242,14 +237,8 @@ using namespace tess::engine;
 extern "C" {
 
 TESS_API int16_t DBRELATIONDLL(uint16_t engine, const char *expression, int16_t child) {
-    Instance *in = instance_of(engine);
-    Area *parent = need_current_area(engine, in, kFnRelation);
-    if (!parent)
-        return 64;
-    in->result = 0;
-    return guarded<int16_t>(engine, kFnRelation, 47, [&]() -> int16_t {
-        return relate(engine, in, parent, child, expression);
-    });
+    return enter_result(engine, {kFnRelation, Needs::Area},
+                        [&](Call &c) { return relate(c.in, c.a, child, expression); });
 }
 
 TESS_API int16_t DBUPDATERELATIONDLL(uint16_t engine) {
@@ -258,18 +247,16 @@ TESS_API int16_t DBUPDATERELATIONDLL(uint16_t engine) {
 }
 
 TESS_API int16_t DBCLEARRELATIONDLL(uint16_t engine) {
-    Instance *in = instance_of(engine);
-    Area *a = need_current_area(engine, in, kFnClearRelation);
-    if (!a)
-        return 64;
-    in->result = 0;
-    // The children keep the ranges the last evaluation gave them.
-    while (Relation *r = a->relations) {
-        if (Area *c = area_at(in, r->child); c && c->relation_parent == a->number)
-            c->relation_parent = -1;
-        unlink(a, r);
-    }
-    return 0;
+    return enter_result(engine, {kFnClearRelation, Needs::Area}, [](Call &call) -> int16_t {
+        Area *a = call.a;
+        // The children keep the ranges the last evaluation gave them.
+        while (Relation *r = a->relations) {
+            if (Area *c = area_at(call.in, r->child); c && c->relation_parent == a->number)
+                c->relation_parent = -1;
+            unlink(a, r);
+        }
+        return kOk;
+    });
 }
 
 }  // extern "C"

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <vector>
 
+#include "engine/boundary.h"
 #include "engine/files.h"
 #include "engine/index.h"
 #include "platform/platform.h"
@@ -157,18 +158,22 @@ bool write_at(Instance *in, OpenFile *f, int64_t offset, const void *buf, size_t
 
 using namespace tess::engine;
 
+// Failures are the negated system error, never reported; with a null
+// engine handle the file is simply opened.
 extern "C" TESS_API int16_t DBSHAREOPENDLL(uint16_t engine, char *name65, uint16_t mode, void *owner,
                                            int16_t ownerIsIndex, int16_t writeBack) {
     (void)ownerIsIndex;  // both kinds of owner carry their file record first
-    if (!name65)
-        return -tess::platform::kErrFileNotFound;
-    Instance *in = instance_of(engine);
-    std::string qualified;
-    int fd = share_open(in, name65, mode, static_cast<OpenFile *>(owner), &qualified);
-    if (fd >= 0 && writeBack) {
-        size_t n = std::min<size_t>(qualified.size(), 64);
-        std::memcpy(name65, qualified.data(), n);
-        name65[n] = '\0';
-    }
-    return static_cast<int16_t>(fd);
+    constexpr int16_t kNotOpened = -tess::platform::kErrFileNotFound;
+    return enter<int16_t>(engine, {kNoFunction, Needs::Nothing, false}, kNotOpened, [&](Call &c) -> int16_t {
+        if (!name65)
+            return kNotOpened;
+        std::string qualified;
+        int fd = share_open(c.in, name65, mode, static_cast<OpenFile *>(owner), &qualified);
+        if (fd >= 0 && writeBack) {
+            size_t n = std::min<size_t>(qualified.size(), 64);
+            std::memcpy(name65, qualified.data(), n);
+            name65[n] = '\0';
+        }
+        return static_cast<int16_t>(fd);
+    });
 }

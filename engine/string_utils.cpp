@@ -1,7 +1,9 @@
 // The small string helpers the engine exports for the program.
 //
 // Lengths and counts are 16-bit as in the interface; every routine stays
-// inside the count it is given.
+// inside the count it is given.  They only read and write the caller's
+// memory, allocate nothing and call nothing that throws, so they need no
+// boundary: nothing in them can fail.
 #include <cstring>
 
 #include "engine/charset.h"

@@ -19,37 +19,10 @@
 
 #include <cstdint>
 
+#include "engine/boundary.h"
 #include "engine/frame.h"
 
 namespace tess::engine {
-
-// Reports error 64 for the current area (with %W = its number) when it is
-// empty and returns null; otherwise the area.
-Area *need_current_area(uint16_t engine, Instance *in, int fn);
-
-// Runs body(in, a) on area a for the export fn, with std::bad_alloc as
-// error 47, and reports the code the body returns, unless the language
-// reported it already (a key it could not compute).
-template <typename Body>
-int16_t run_reported(uint16_t engine, Instance *in, Area *a, int fn, Body &&body) {
-    return guarded<int16_t>(engine, fn, 47, [&]() -> int16_t {
-        int16_t rc = body(in, a);
-        if (rc && in->result != rc)
-            report(engine, rc, fn);
-        return rc;
-    });
-}
-
-// The same on the current area, after reporting 64 when it is empty.
-template <typename Body>
-int16_t on_current_area(uint16_t engine, int fn, Body &&body) {
-    Instance *in = instance_of(engine);
-    Area *a = need_current_area(engine, in, fn);
-    if (!a)
-        return 64;
-    in->result = 0;
-    return run_reported(engine, in, a, fn, body);
-}
 
 // Frees the table of area n: relations cleared, pending record written,
 // indexes detached, header count written, files closed.  With detach the

@@ -146,19 +146,6 @@ void record_to_stored(Instance *in, Area *a) {
 
 std::string table_name_for_message(const Area *a) { return a->file.name.substr(0, 64); }
 
-Area *need_current_area(uint16_t engine, Instance *in, int fn) {
-    Area *a = current_area(in);
-    if (!a) {
-        if (!in) {
-            report_without_instance(fn);
-            return nullptr;
-        }
-        msg().W = static_cast<uint16_t>(in->current_area);
-        report(engine, 64, fn);
-    }
-    return a;
-}
-
 int16_t close_area(Instance *in, int n, std::unique_ptr<Area> *detached) {
     std::unique_ptr<Area> &slot = in->areas[static_cast<size_t>(n)];
     if (!slot)
@@ -342,54 +329,48 @@ int16_t use_table(uint16_t engine, Instance *in, const char *name) {
 extern "C" {
 
 TESS_API int16_t DBUSEDLL(uint16_t engine, const char *name) {
-    Instance *in = instance_of(engine);
-    if (!in) {
-        report_without_instance(kFnUse);
-        return 64;
-    }
-    in->result = 0;
-    return guarded<int16_t>(engine, kFnUse, 47, [&] { return use_table(engine, in, name); });
+    return enter_result(engine, {kFnUse, Needs::InstanceReported},
+                        [&](Call &c) { return use_table(engine, c.in, name); });
 }
 
 TESS_API int16_t DBCLOSEDLL(uint16_t engine) {
-    Instance *in = instance_of(engine);
-    if (!in)
-        return 0;
-    in->result = 0;
-    int16_t last = 0;
-    for (int n = 0; n < in->area_count; ++n) {
-        int16_t rc = close_area(in, n);
-        if (rc)
-            last = rc;
-    }
-    if (last)
-        report(engine, last, kFnClose);
-    return last;
+    return enter_result(
+        engine, {kFnClose},
+        [](Call &c) -> int16_t {
+            int16_t last = kOk;
+            for (int n = 0; n < c.in->area_count; ++n)
+                if (int16_t rc = close_area(c.in, n))
+                    last = rc;
+            return last;
+        },
+        kOk);
 }
 
 TESS_API int16_t DBNAMEDLL(uint16_t engine, char *name65) {
-    if (!name65)
+    return enter<int16_t>(engine, {kFnName, Needs::Nothing, false}, 0, [&](Call &c) -> int16_t {
+        if (!name65)
+            return 0;
+        Area *a = current_area(c.in);
+        std::string name = a ? a->file.name.substr(0, 64) : std::string();
+        std::memcpy(name65, name.c_str(), name.size() + 1);
         return 0;
-    Area *a = current_area(instance_of(engine));
-    std::string name = a ? a->file.name.substr(0, 64) : std::string();
-    std::memcpy(name65, name.c_str(), name.size() + 1);
-    return 0;
+    });
 }
 
 TESS_API int16_t DBHANDLEDLL(uint16_t engine) {
-    Instance *in = instance_of(engine);
-    Area *a = current_area(in);
-    if (!a) {
-        report_without_instance(kFnHandle);
-        return -1;
-    }
-    return static_cast<int16_t>(use_file(in, &a->file));
+    return enter<int16_t>(engine, {kFnHandle, Needs::Nothing, false}, -1, [](Call &c) -> int16_t {
+        Area *a = current_area(c.in);
+        if (!a) {
+            c.fail_without_instance(kErrNoTable);
+            return -1;
+        }
+        return static_cast<int16_t>(use_file(c.in, &a->file));
+    });
 }
 
 TESS_API int16_t DBFIRSTRECDLL(uint16_t engine) {
-    Instance *in = instance_of(engine);
-    Area *a = need_current_area(engine, in, kFnFirstRec);
-    return a ? static_cast<int16_t>(a->header_length) : 0;
+    return enter<int16_t>(engine, {kFnFirstRec, Needs::Area, false}, 0,
+                          [](Call &c) { return static_cast<int16_t>(c.a->header_length); });
 }
 
 }  // extern "C"

@@ -95,6 +95,20 @@ TESS_API int16_t TESSLASTMESSAGEDLL(char *buf, int16_t size);
 /* ---------------------------------------------------------------------
  * Engine instance, settings, areas and errors
  * ------------------------------------------------------------------- */
+/* The settings of DBGETDLL and DBSETDLL by number; 7, 8 and 9 are none. */
+#define TESS_SET_EXCLUSIVE 1          /* tables and indexes opened exclusively */
+#define TESS_SET_SHOW_ERRORS 2        /* failures shown in a message box */
+#define TESS_SET_LOCAL_NUMBERS 3      /* numeric fields in the local form */
+#define TESS_SET_SKIP_DELETED 4       /* navigation passes over deleted records */
+#define TESS_SET_COMMIT_AFTER_WRITE 5 /* the current area: commit every write */
+#define TESS_SET_SHARED 6             /* shared use (clears exclusive) */
+#define TESS_SET_RANGE_TRIMMING 10    /* work-buffer ranges end at their last non-blank */
+#define TESS_SET_TERMINATED 11        /* the current area: work buffer with a NUL after every field */
+#define TESS_SET_TERMINATED_DEFAULT 12 /* setting 11 for areas opened later */
+#define TESS_SET_COMMIT_DEFAULT 13    /* setting 5 for areas opened later */
+#define TESS_SET_ODOMETER_STEP 14     /* items between two updates of the progress window */
+#define TESS_SET_OWNER_WINDOW 15      /* window that owns the progress window */
+
 TESS_API int16_t DBINITDLL(int16_t areaCount, int16_t skipDeleted, int16_t localNumbers, int16_t exclusive,
                            int16_t cachePages, int16_t shared, int16_t showErrors, uint16_t *engine);
 TESS_API int16_t DBTHEENDDLL(uint16_t *engine);

@@ -7,6 +7,7 @@
 
 #include "engine/record_access.h"
 #include "language/compiler.h"
+#include "language/exports.h"
 #include "language/recovery.h"
 
 namespace tess::lang {
@@ -130,33 +131,28 @@ void emit_delvars(TessParserEnv *env, uint16_t stop) {
 
 using namespace tess::lang;
 
+namespace {
+
+// The constants go into the code of the compile in progress; outside one
+// they report as the compile's errors.
+constexpr access::ExportEntry kOnCompile{access::kReportCompile, false, false};
+
+}  // namespace
+
 extern "C" {
 
 TESS_API void DBPARSEROBJECTNUMBER(TessParserEnv *env, double value, int16_t decimals) {
-    if (!env)
-        return;
-    recover_or_report(env, access::kReportCompile, 0, [&] {
-        emit_number(env, value, decimals < 0 ? 0 : decimals);
-        return 0;
-    });
+    on_env_void(env, kOnCompile, [&] { emit_number(env, value, decimals < 0 ? 0 : decimals); });
 }
 
 TESS_API void DBPARSEROBJECTLOGICAL(TessParserEnv *env, const char *logical) {
-    if (!env)
-        return;
-    recover_or_report(env, access::kReportCompile, 0, [&] {
+    on_env_void(env, kOnCompile, [&] {
         emit_logical(env, logical && (*logical == 'T' || *logical == 't') ? 'T' : 'F');
-        return 0;
     });
 }
 
 TESS_API void DBPARSEROBJECTSTRING(TessParserEnv *env, const char *text, int16_t length) {
-    if (!env)
-        return;
-    recover_or_report(env, access::kReportCompile, 0, [&] {
-        emit_string(env, text ? text : "", text ? length : 0);
-        return 0;
-    });
+    on_env_void(env, kOnCompile, [&] { emit_string(env, text ? text : "", text ? length : 0); });
 }
 
 }  // extern "C"

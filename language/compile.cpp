@@ -7,6 +7,7 @@
 
 #include "engine/record_access.h"
 #include "language/compiler.h"
+#include "language/exports.h"
 #include "language/recovery.h"
 
 using namespace tess::lang;
@@ -59,42 +60,39 @@ void compile_text(TessParserEnv *env) {
 extern "C" {
 
 TESS_API int16_t DBPARSERCOMPILE(TessParserEnv *env, const char **source, char *code, uint16_t capacity) {
-    if (!env) {
-        access::report_without_instance(access::kReportCompile);
-        return 64;
-    }
-    const char *text = source && *source ? *source : "";
-    int16_t error = 0;
-    {
-        SavedCompile saved(env);
-        env->cs = CompileState{};
-        CompileState &cs = env->cs;
-        cs.active = true;
-        cs.code_capacity = code ? capacity : 0;
-        cs.source_start = text;
-        cs.tok.pos = text;
-        cs.tok.start = text;
-        env->code = reinterpret_cast<unsigned char *>(code);
-        env->numeric_field = 0;
-        ++env->recovery;
-        try {
-            compile_text(env);
-        } catch (const LangError &e) {
-            error = e.code;
-        } catch (const std::bad_alloc &) {
-            error = 47;
-        }
-        if (source && *source)
-            *source = cs.tok.start ? cs.tok.start : text;
-        env->result_length = static_cast<int16_t>(cs.code_length);
-        env->declared_params = cs.param_count;
-    }
-    if (error) {
-        access::report(env->engine, error, access::kReportCompile);
-        return error;
-    }
-    access::clear_result(env->engine);
-    return 0;
+    access::ExportEntry entry{access::kReportCompile, true, true};
+    // The compile arms its own point, so that the source and the lengths
+    // are set however it ends.
+    return on_env_result(
+        env, entry,
+        [&]() -> int16_t {
+            const char *text = source && *source ? *source : "";
+            int16_t error = 0;
+            SavedCompile saved(env);
+            env->cs = CompileState{};
+            CompileState &cs = env->cs;
+            cs.active = true;
+            cs.code_capacity = code ? capacity : 0;
+            cs.source_start = text;
+            cs.tok.pos = text;
+            cs.tok.start = text;
+            env->code = reinterpret_cast<unsigned char *>(code);
+            env->numeric_field = 0;
+            ++env->recovery;
+            try {
+                compile_text(env);
+            } catch (const LangError &e) {
+                error = e.code;
+            } catch (const std::bad_alloc &) {
+                error = engine::kErrNoMemory;
+            }
+            if (source && *source)
+                *source = cs.tok.start ? cs.tok.start : text;
+            env->result_length = static_cast<int16_t>(cs.code_length);
+            env->declared_params = cs.param_count;
+            return error;
+        },
+        Point::Own);
 }
 
 }  // extern "C"

@@ -11,6 +11,7 @@
 
 #include "engine/record_access.h"
 #include "language/interpreter.h"
+#include "language/exports.h"
 #include "language/recovery.h"
 
 using namespace tess::lang;
@@ -18,31 +19,14 @@ namespace engine = tess::engine;
 
 namespace {
 
+// A stack routine: 0, or the code of its error (64 without an
+// environment).
 template <typename Body>
 int16_t stack_call(TessParserEnv *env, Body &&body) {
-    if (!env)
-        return 64;
-    int16_t code = 0;
-    if (env->recovery > 0) {
+    return on_env_result(env, kOnEnv, [&]() -> int16_t {
         body();
-        return 0;
-    }
-    // The same as recover_or_report, but the code is what the host gets.
-    ++env->recovery;
-    try {
-        body();
-    } catch (const LangError &e) {
-        code = e.code;
-    } catch (const std::bad_alloc &) {
-        code = 47;
-    } catch (...) {
-        --env->recovery;
-        throw;
-    }
-    --env->recovery;
-    if (code)
-        access::report(env->engine, code, access::kReportExecute);
-    return code;
+        return engine::kOk;
+    });
 }
 
 }  // namespace
@@ -70,7 +54,7 @@ TESS_API int16_t DBPARSERPOPTYPE(TessParserEnv *env, TessValueItem *item, char t
         if (!item)
             free_item(popped);
         if (got != type)
-            raise(507);
+            raise(engine::kErrTypeMismatch);
     });
 }
 
@@ -83,15 +67,17 @@ TESS_API int16_t DBPARSERPOPITEM(TessParserEnv *env, int16_t n, TessValueItem *i
 }
 
 TESS_API int16_t DBPARSERDECSTACK(TessParserEnv *env, int16_t n) {
-    if (!env || n <= 0)
+    return on_env(env, kOnEnv, n, [&]() -> int16_t {
+        if (n <= 0)
+            return n;
+        int16_t left = static_cast<int16_t>(env->stack_count - n);
+        if (left < 0)
+            left = 0;
+        while (env->stack_count > left)
+            env->stack[--env->stack_count] = TessValueItem{};
+        env->low_water = std::min(env->low_water, env->stack_count);
         return n;
-    int16_t left = static_cast<int16_t>(env->stack_count - n);
-    if (left < 0)
-        left = 0;
-    while (env->stack_count > left)
-        env->stack[--env->stack_count] = TessValueItem{};
-    env->low_water = std::min(env->low_water, env->stack_count);
-    return n;
+    });
 }
 
 TESS_API int16_t DBPARSERPUSHITEM(TessParserEnv *env, char type, char *data, int16_t length, uint8_t decimals,
@@ -130,10 +116,13 @@ TESS_API char *DBPARSERADDTEMP(TessParserEnv *env, int16_t count, int16_t *origi
     return out;
 }
 
-TESS_API void DBPARSERFREETEMP(TessParserEnv *env, TessValueItem *item) {
-    (void)env;
-    if (item)
-        free_item(*item);
+// Needs no environment: the item says what it holds.
+TESS_API void DBPARSERFREETEMP(TessParserEnv *, TessValueItem *item) {
+    unreported(0, 0, [&] {
+        if (item)
+            free_item(*item);
+        return 0;
+    });
 }
 
 TESS_API int16_t DBPARSERPUSHNUMBER(TessParserEnv *env, double value, int16_t decimals) {

@@ -15,6 +15,7 @@
 #include "language/builtin_table.h"
 #include "language/interpreter.h"
 #include "language/opcodes.h"
+#include "language/exports.h"
 #include "language/recovery.h"
 #include "language/value_blocks.h"
 
@@ -354,41 +355,45 @@ extern "C" {
 
 TESS_API int16_t DBPARSEREXECUTE(TessParserEnv *env, const char *code, char *record, int16_t bufferArg, char *result,
                                  int16_t size) {
-    Delivery to;
-    to.buffer = result;
-    to.size = size;
-    return execute(env, code, record, bufferArg, to);
+    // The execution arms its own point and reports its own error.
+    access::ExportEntry entry{access::kReportExecute, true, false};
+    return on_env_result(
+        env, entry,
+        [&] {
+            Delivery to;
+            to.buffer = result;
+            to.size = size;
+            return execute(env, code, record, bufferArg, to);
+        },
+        Point::Own);
 }
 
 TESS_API void DBPARSERRUN(TessParserEnv *env, const char *code) {
-    if (!env)
-        return;
-    recover_or_report(env, access::kReportExecute, 0, [&] {
+    on_env_void(env, kOnEnv, [&] {
         if (!code)
-            raise(506);
+            raise(tess::engine::kErrStackEmpty);
         run_code(env, reinterpret_cast<const unsigned char *>(code));
-        return 0;
     });
 }
 
 TESS_API void DBPARSERRESET(uint16_t handle) {
     TessParserEnv *env = env_of(handle);
-    if (!env)
-        return;
-    for (int i = 0; i < env->stack_count && i < kStackItems; ++i)
-        free_item(env->stack[i]);
-    env->stack_count = 0;
-    env->stack_floor = 0;
-    env->low_water = 0;
-    env->scratch_used = 0;
-    env->scratch_mark = 0;
-    // Items a failed host function had popped are gone with the run; the
-    // locks and references they held go with them.
-    for (uint16_t i = 0; i < env->var_count; ++i)
-        block_release_all(env->vars[i].memory);
-    purge_orphans();
-    while (env->locks > 0)
-        DBPARSERUNLOCKENV(handle);
+    on_env_void(env, kOnEnv, [&] {
+        for (int i = 0; i < env->stack_count && i < kStackItems; ++i)
+            free_item(env->stack[i]);
+        env->stack_count = 0;
+        env->stack_floor = 0;
+        env->low_water = 0;
+        env->scratch_used = 0;
+        env->scratch_mark = 0;
+        // Items a failed host function had popped are gone with the run;
+        // the locks and references they held go with them.
+        for (uint16_t i = 0; i < env->var_count; ++i)
+            block_release_all(env->vars[i].memory);
+        purge_orphans();
+        while (env->locks > 0)
+            DBPARSERUNLOCKENV(handle);
+    });
 }
 
 }  // extern "C"

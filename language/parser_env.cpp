@@ -7,6 +7,7 @@
 #include <new>
 
 #include "engine/record_access.h"
+#include "language/exports.h"
 #include "language/interpreter.h"
 #include "language/value_blocks.h"
 #include "platform/platform.h"
@@ -37,12 +38,14 @@ void pin_open_areas(uint16_t engine, bool pin) {
 }  // namespace tess::lang
 
 using namespace tess::lang;
+namespace engine = tess::engine;
 
 extern "C" {
 
 TESS_API uint16_t DBPARSERALLOCENVDLL(uint16_t engine, uint16_t capacity, int16_t indexMode,
                                       TessCompileCallback compile, TessExecuteCallback execute) {
-    try {
+    // 0 when there is no memory for it, not reported: the caller sees it.
+    return unreported(engine, uint16_t{0}, [&]() -> uint16_t {
         auto env = std::make_unique<TessParserEnv>();
         env->engine = engine;
         env->index_mode = indexMode;
@@ -56,50 +59,67 @@ TESS_API uint16_t DBPARSERALLOCENVDLL(uint16_t engine, uint16_t capacity, int16_
         env->handle = h;
         env.release();
         return h;
-    } catch (const std::bad_alloc &) {
-        return 0;
-    }
+    });
 }
 
 TESS_API void DBPARSERFREEENV(uint16_t handle) {
     TessParserEnv *env = env_of(handle);
-    if (!env)
-        return;
-    // Items left by a failed run first: they hold references that would
-    // keep the variables' blocks alive.
-    for (int16_t i = 0; i < env->stack_count && i < kStackItems; ++i)
-        free_item(env->stack[i]);
-    for (uint16_t i = 0; i < env->var_count; ++i) {
-        block_release_all(env->vars[i].memory);
-        block_free(env->vars[i].memory);
-    }
-    purge_orphans();
-    tess::platform::handle_release(handle);
-    delete env;
+    // The environment goes during the body: no point is armed on it.
+    on_env(
+        env, kOnEnv, 0,
+        [&] {
+            // Items left by a failed run first: they hold references that
+            // would keep the variables' blocks alive.
+            for (int16_t i = 0; i < env->stack_count && i < kStackItems; ++i)
+                free_item(env->stack[i]);
+            for (uint16_t i = 0; i < env->var_count; ++i) {
+                block_release_all(env->vars[i].memory);
+                block_free(env->vars[i].memory);
+            }
+            purge_orphans();
+            tess::platform::handle_release(handle);
+            delete env;
+            return 0;
+        },
+        Point::Own);
 }
 
 TESS_API TessParserEnv *DBPARSERLOCKENV(uint16_t handle) {
     TessParserEnv *env = env_of(handle);
-    if (!env)
-        return nullptr;
-    ++env->locks;
-    pin_open_areas(env->engine, true);
-    return env;
+    return on_env(env, kOnEnv, static_cast<TessParserEnv *>(nullptr), [&] {
+        ++env->locks;
+        pin_open_areas(env->engine, true);
+        return env;
+    });
 }
 
 TESS_API void DBPARSERUNLOCKENV(uint16_t handle) {
     TessParserEnv *env = env_of(handle);
-    if (!env)
-        return;
-    pin_open_areas(env->engine, false);
-    if (env->locks > 0)
-        --env->locks;
+    on_env_void(env, kOnEnv, [&] {
+        pin_open_areas(env->engine, false);
+        if (env->locks > 0)
+            --env->locks;
+    });
 }
 
-TESS_API char DBPARSERRESULTTYPE(TessParserEnv *env) { return env ? env->result_type : 0; }
-TESS_API int16_t DBPARSERRESULTLENGTH(TessParserEnv *env) { return env ? env->result_length : 0; }
-TESS_API int16_t DBPARSERRESULTDECIMALS(TessParserEnv *env) { return env ? env->result_decimals : 0; }
-TESS_API int16_t DBPARSERNUMERICFIELD(TessParserEnv *env) { return env ? env->numeric_field : 0; }
-TESS_API int16_t DBPARSERPARAMCOUNT(TessParserEnv *env) { return env ? env->declared_params : 0; }
+TESS_API char DBPARSERRESULTTYPE(TessParserEnv *env) {
+    return on_env(env, kOnEnv, char{0}, [&] { return env->result_type; });
+}
+
+TESS_API int16_t DBPARSERRESULTLENGTH(TessParserEnv *env) {
+    return on_env(env, kOnEnv, int16_t{0}, [&] { return env->result_length; });
+}
+
+TESS_API int16_t DBPARSERRESULTDECIMALS(TessParserEnv *env) {
+    return on_env(env, kOnEnv, int16_t{0}, [&]() -> int16_t { return env->result_decimals; });
+}
+
+TESS_API int16_t DBPARSERNUMERICFIELD(TessParserEnv *env) {
+    return on_env(env, kOnEnv, int16_t{0}, [&]() -> int16_t { return env->numeric_field; });
+}
+
+TESS_API int16_t DBPARSERPARAMCOUNT(TessParserEnv *env) {
+    return on_env(env, kOnEnv, int16_t{0}, [&]() -> int16_t { return env->declared_params; });
+}
 
 }  // extern "C"

@@ -9,6 +9,7 @@
 #include "engine/record_access.h"
 #include "language/parser_env.h"
 #include "language/interpreter.h"
+#include "language/exports.h"
 #include "language/recovery.h"
 #include "language/value_blocks.h"
 
@@ -73,13 +74,13 @@ namespace engine = tess::engine;
 
 extern "C" {
 
-TESS_API int16_t DBPARSERVARCOUNT(TessParserEnv *env) { return env ? static_cast<int16_t>(env->var_count) : 0; }
+TESS_API int16_t DBPARSERVARCOUNT(TessParserEnv *env) {
+    return on_env(env, kOnEnv, int16_t{0}, [&] { return static_cast<int16_t>(env->var_count); });
+}
 
 TESS_API int16_t DBPARSERADDVAR(TessParserEnv *env, const char *name, char type, const char *data, int16_t length,
                                 uint8_t decimals) {
-    if (!env)
-        return -1;
-    return recover_or_report(env, access::kReportExecute, static_cast<int16_t>(-1), [&]() -> int16_t {
+    return on_env(env, kOnEnv, static_cast<int16_t>(-1), [&]() -> int16_t {
         const char *given = name ? name : "";
         if (env->var_capacity == 0) {
             // Without a variable table a name can only have been a field.
@@ -105,48 +106,50 @@ TESS_API int16_t DBPARSERADDVAR(TessParserEnv *env, const char *name, char type,
 }
 
 TESS_API int16_t DBPARSERSEEKVAR(TessParserEnv *env, const char *name) {
-    if (!env || !name)
+    return on_env(env, kOnEnv, int16_t{-1}, [&]() -> int16_t {
+        for (int i = env->var_count - 1; name && i >= 0; --i)
+            if (same_name(env->vars[static_cast<size_t>(i)].name, name))
+                return static_cast<int16_t>(i);
         return -1;
-    for (int i = env->var_count - 1; i >= 0; --i)
-        if (same_name(env->vars[static_cast<size_t>(i)].name, name))
-            return static_cast<int16_t>(i);
-    return -1;
+    });
 }
 
 TESS_API void DBPARSERDELETEVAR(TessParserEnv *env, int16_t index) {
-    if (!env || index < 0 || index >= static_cast<int>(env->var_count))
-        return;
-    auto &vars = env->vars;
-    block_free(vars[static_cast<size_t>(index)].memory);
-    std::move(vars.begin() + index + 1, vars.begin() + env->var_count, vars.begin() + index);
-    --env->var_count;
-    vars[env->var_count] = Variable{};
-    after_variable_deleted(env, index);
+    on_env_void(env, kOnEnv, [&] {
+        if (index < 0 || index >= static_cast<int>(env->var_count))
+            return;
+        auto &vars = env->vars;
+        block_free(vars[static_cast<size_t>(index)].memory);
+        std::move(vars.begin() + index + 1, vars.begin() + env->var_count, vars.begin() + index);
+        --env->var_count;
+        vars[env->var_count] = Variable{};
+        after_variable_deleted(env, index);
+    });
 }
 
 TESS_API int16_t DBPARSERGETVAR(TessParserEnv *env, int16_t index, char *buffer, int16_t size) {
-    if (!env || !buffer || size < 0 || index < 0 || index >= static_cast<int>(env->var_count))
-        return 0;
-    const Variable &v = env->vars[static_cast<size_t>(index)];
-    // An array has no bytes to hand out; it reads as its name, as an
-    // execution's result does.
-    const char *src = v.type == 'V' ? "VECTOR" : block_data(v.memory);
-    int n = v.type == 'V' ? 6 : (src ? v.length : 0);
-    if (n == 0) {
-        if (size > 0)
-            buffer[0] = 0;
-        return 0;
-    }
-    n = std::min<int>(n, size);
-    std::memcpy(buffer, src, static_cast<size_t>(n));
-    return static_cast<int16_t>(n);
+    return on_env(env, kOnEnv, int16_t{0}, [&]() -> int16_t {
+        if (!buffer || size < 0 || index < 0 || index >= static_cast<int>(env->var_count))
+            return 0;
+        const Variable &v = env->vars[static_cast<size_t>(index)];
+        // An array has no bytes to hand out; it reads as its name, as an
+        // execution's result does.
+        const char *src = v.type == 'V' ? "VECTOR" : block_data(v.memory);
+        int n = v.type == 'V' ? 6 : (src ? v.length : 0);
+        if (n == 0) {
+            if (size > 0)
+                buffer[0] = 0;
+            return 0;
+        }
+        n = std::min<int>(n, size);
+        std::memcpy(buffer, src, static_cast<size_t>(n));
+        return static_cast<int16_t>(n);
+    });
 }
 
 TESS_API char *DBPARSERUPDATEVAR(TessParserEnv *env, int32_t index, char type, const char *data, int16_t length,
                                  uint8_t decimals, uint16_t *memory) {
-    if (!env)
-        return nullptr;
-    return recover_or_report(env, access::kReportExecute, static_cast<char *>(nullptr), [&]() -> char * {
+    return on_env(env, kOnEnv, static_cast<char *>(nullptr), [&]() -> char * {
         uint16_t array = static_cast<uint16_t>(static_cast<uint32_t>(index) >> 16);
         uint16_t number = static_cast<uint16_t>(index & 0xFFFF);
         char *out = nullptr;
@@ -172,10 +175,7 @@ TESS_API char *DBPARSERUPDATEVAR(TessParserEnv *env, int32_t index, char type, c
 }
 
 TESS_API uint16_t DBPARSERDUPVAR(TessParserEnv *env, char type, int16_t length, const char *data, uint16_t memory) {
-    if (!env)
-        return 0;
-    return recover_or_report(env, access::kReportExecute, static_cast<uint16_t>(0),
-                             [&]() -> uint16_t { return value_dup(type, length, data, memory); });
+    return on_env(env, kOnEnv, uint16_t{0}, [&]() -> uint16_t { return value_dup(type, length, data, memory); });
 }
 
 }  // extern "C"

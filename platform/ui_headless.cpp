@@ -19,6 +19,7 @@
 #include <mutex>
 #include <string>
 
+#include "engine/boundary.h"
 #include "platform/platform.h"
 
 namespace tess::platform {
@@ -168,32 +169,40 @@ const TessUiServices &headless_ui() { return kHeadless; }
 
 }  // namespace tess::platform
 
+// The answers and the last message are test and batch conveniences: a
+// failure (no memory for the queue) drops the answer, reported nowhere.
 extern "C" {
 
 TESS_API void TESSPUSHANSWERDLL(int16_t answer) {
-    auto &s = tess::platform::state();
-    std::lock_guard guard(s.lock);
-    s.answers.push_back(answer);
+    tess::engine::unreported_void([&] {
+        auto &s = tess::platform::state();
+        std::lock_guard guard(s.lock);
+        s.answers.push_back(answer);
+    });
 }
 
 TESS_API void TESSSETDEFAULTANSWERDLL(int16_t answer) {
-    auto &s = tess::platform::state();
-    std::lock_guard guard(s.lock);
-    s.defaultAnswer = answer;
+    tess::engine::unreported_void([&] {
+        auto &s = tess::platform::state();
+        std::lock_guard guard(s.lock);
+        s.defaultAnswer = answer;
+    });
 }
 
 TESS_API int16_t TESSLASTMESSAGEDLL(char *buf, int16_t size) {
-    if (!buf || size <= 0)
-        return 0;
-    auto &s = tess::platform::state();
-    std::lock_guard guard(s.lock);
-    size_t n = s.lastMessage.size();
-    if (n > static_cast<size_t>(size - 1))
-        n = static_cast<size_t>(size - 1);
-    std::memcpy(buf, s.lastMessage.data(), n);
-    buf[n] = '\0';
-    // The count copied, so that a caller may use it to index buf.
-    return static_cast<int16_t>(n);
+    return tess::engine::unreported(int16_t{0}, [&]() -> int16_t {
+        if (!buf || size <= 0)
+            return 0;
+        auto &s = tess::platform::state();
+        std::lock_guard guard(s.lock);
+        size_t n = s.lastMessage.size();
+        if (n > static_cast<size_t>(size - 1))
+            n = static_cast<size_t>(size - 1);
+        std::memcpy(buf, s.lastMessage.data(), n);
+        buf[n] = '\0';
+        // The count copied, so that a caller may use it to index buf.
+        return static_cast<int16_t>(n);
+    });
 }
 
 }  // extern "C"

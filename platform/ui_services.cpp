@@ -8,6 +8,7 @@
 
 #include <mutex>
 
+#include "engine/boundary.h"
 #include "platform/platform.h"
 
 namespace tess::platform {
@@ -52,12 +53,14 @@ int message_box(uint16_t owner, const char *text, const char *caption, unsigned 
 }  // namespace tess::platform
 
 extern "C" TESS_API const TessUiServices *TESSSETUIDLL(const TessUiServices *services) {
-    auto &i = tess::platform::installed();
-    std::lock_guard guard(i.lock);
-    const TessUiServices *previous = i.given ? i.given : &tess::platform::headless_ui();
-    if (services == &tess::platform::headless_ui())
-        services = nullptr;
-    i.given = services;
-    i.effective = services ? tess::platform::completed(*services) : tess::platform::headless_ui();
-    return previous;
+    return tess::engine::unreported(static_cast<const TessUiServices *>(nullptr), [&] {
+        auto &i = tess::platform::installed();
+        std::lock_guard guard(i.lock);
+        const TessUiServices *previous = i.given ? i.given : &tess::platform::headless_ui();
+        if (services == &tess::platform::headless_ui())
+            services = nullptr;
+        i.given = services;
+        i.effective = services ? tess::platform::completed(*services) : tess::platform::headless_ui();
+        return previous;
+    });
 }
