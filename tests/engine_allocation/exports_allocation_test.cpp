@@ -34,8 +34,8 @@ void *allocate(std::size_t size) {
 
 }  // namespace
 
-// Replaces the program's allocator; every other test of the program runs
-// through it disarmed, which is plain malloc and free.
+// Replaces the program's allocator (this test program is alone in its
+// own for that reason); disarmed it is plain malloc and free.
 void *operator new(std::size_t size) { return allocate(size); }
 void *operator new[](std::size_t size) { return allocate(size); }
 void *operator new(std::size_t size, const std::nothrow_t &) noexcept {
