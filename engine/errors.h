@@ -69,8 +69,8 @@ enum Error : int16_t {
     kErrMisplacedDeclaration = 528,
     kErrAliasInUse = 529,
     kErrRelationToItself = 530,
-    kErrMemoHeaderLoop = 998,      // endless block chain in a memo file's header
-    kErrHeaderLoop = 999,
+    kErrMemoLockRefused = 998,     // the memo file's lock refused 10002 times
+    kErrIndexLockRefused = 999,    // the index file's lock refused 10002 times
 };
 
 // Strings of the table that are not result codes.

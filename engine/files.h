@@ -38,9 +38,6 @@ bool close_least_recently_used(Instance *in);
 // closed it; stamps f.  -1 when it cannot be reopened.
 int use_file(Instance *in, OpenFile *f);
 
-// Error 57, "opened by another program in exclusive mode".
-constexpr int16_t kErrOpenedExclusively = 57;
-
 // The error to give for a failed access to f: 57 (with %D = its name)
 // when the least-recently-used list had closed f and another program's
 // share mode refused to let it be opened again; code otherwise.

@@ -64,6 +64,7 @@ struct OpenFile {
     int fd = -1;             // -1 while closed by the least-recently-used list
     uint16_t stamp = 0;      // use stamp; 0 while closed
     uint16_t open_mode = 0;  // the mode it was first opened with
+    bool reopen_refused = false;  // another program's share mode kept it closed
 };
 
 // An open table: the block of a work area, its fields in the order of the

@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "engine/errors.h"
 #include "engine/frame.h"
 
 namespace tess::engine {
@@ -19,7 +20,7 @@ constexpr int kMemoBlock = 512;
 uint32_t memo_block(const Area *a, const Field &f);
 
 // A memo file that cannot be read is error 36 with %D = its name.
-constexpr int16_t kErrMemoUnreadable = 36;
+constexpr int16_t kErrMemoUnreadable = kErrRead;
 
 // Reads the memo text of field f of the current record into out (at most
 // size - 1 characters, NUL-terminated).  Returns the characters delivered,

@@ -29,10 +29,6 @@ void for_each_listed_file(Instance *in, Visit &&visit) {
     }
 }
 
-// The file whose transparent reopening another program's share mode
-// refused last; only compared, never used.  The engine runs in one task.
-const OpenFile *refused_reopen = nullptr;
-
 // The clock wrapped: give the files that hold a stamp the numbers 1, 2, 3
 // ... in the order of their old stamps, so that their relative age stays.
 void renumber_stamps(Instance *in) {
@@ -113,11 +109,10 @@ int use_file(Instance *in, OpenFile *f) {
         if (fd < 0) {
             // Somebody took the file while we had it closed.
             if (fd == -platform::kErrSharing || fd == -platform::kErrAccessDenied)
-                refused_reopen = f;
+                f->reopen_refused = true;
             return -1;
         }
-        if (refused_reopen == f)
-            refused_reopen = nullptr;
+        f->reopen_refused = false;
         f->fd = fd;
     }
     stamp(in, f);
@@ -125,15 +120,14 @@ int use_file(Instance *in, OpenFile *f) {
 }
 
 int16_t file_failure(const OpenFile *f, int16_t code) {
-    if (f != refused_reopen)
+    if (!f->reopen_refused)
         return code;
     msg().D = f->name.substr(0, 64);
-    return kErrOpenedExclusively;
+    return kErrTableExclusive;
 }
 
 void close_file(OpenFile *f) {
-    if (refused_reopen == f)
-        refused_reopen = nullptr;
+    f->reopen_refused = false;
     if (f->fd >= 0)
         platform::file_close(f->fd);
     f->fd = -1;
