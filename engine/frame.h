@@ -67,8 +67,7 @@ struct OpenFile {
     bool reopen_refused = false;  // another program's share mode kept it closed
 };
 
-// An open table: the block of a work area, its fields in the order of the
-// 16-bit engine's block so that the two are easy to compare.
+// An open table: the block of a work area.
 struct Area {
     uint16_t instance = 0;         // engine handle
     int16_t number = 0;            // the area's own number

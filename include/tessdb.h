@@ -2,9 +2,9 @@
  * tessdb.h - the exported interface of the Tessary table engine and
  * expression language.
  *
- * Every export keeps the names, argument order and widths of the original
- * 16-bit interface: handles are 16-bit numbers, area and field numbers are
- * 16-bit, record numbers and counts are 32-bit.  Strings are NUL-terminated
+ * Handles are 16-bit numbers, area and field numbers are 16-bit, record
+ * numbers and counts are 32-bit: the widths the tables' callers have always
+ * passed.  Strings are NUL-terminated
  * unless a length is passed.  Every operation leaves a result code in the
  * engine instance (DBGETRESULTDLL); 0 is success, any other value is the
  * number of a string of the engine's string table.
@@ -190,7 +190,6 @@ TESS_API int16_t DBRESTOREWRKDLL(uint16_t engine, uint16_t block);
 /* ---------------------------------------------------------------------
  * Navigation: top, bottom, skip and go-to in natural or key order
  * ------------------------------------------------------------------- */
-/* @navigation */
 TESS_API int16_t DBTOPDLL(uint16_t engine);
 TESS_API int16_t DBBOTTOMDLL(uint16_t engine);
 TESS_API int16_t DBSKIPDLL(uint16_t engine, int32_t count);
@@ -245,7 +244,6 @@ TESS_API int16_t INDEXDIALOGFUNC(uint16_t window, uint16_t message, uint16_t wPa
 /* ---------------------------------------------------------------------
  * Indexes and seeks
  * ------------------------------------------------------------------- */
-/* @indexes */
 /* Attaches the blank-separated index files of list (null or empty: none)
  * to the current area; the first is the controlling order.  Index and
  * order numbers count from 0; -1 is the natural order. */
@@ -282,7 +280,6 @@ TESS_API int16_t DBFLOATLTESEEKDLL(uint16_t engine, double value);
 /* ---------------------------------------------------------------------
  * Index building
  * ------------------------------------------------------------------- */
-/* @index-building */
 /* Builds the index file name (".ntx" when it has no extension) for the
  * key expression from every record of the current area, deleted ones
  * included, and attaches it as the only index and the controlling order,
@@ -296,7 +293,6 @@ TESS_API int16_t DBREINDEXDLL(uint16_t engine);
 /* ---------------------------------------------------------------------
  * Ranges and relations
  * ------------------------------------------------------------------- */
-/* @ranges-relations */
 /* Limits the controlling order to keys whose first length bytes lie
  * between low and high (null: lowest and highest keys); length 0 removes
  * the range.  The current record does not move. */
@@ -320,7 +316,6 @@ TESS_API int16_t DBCLEARRELATIONDLL(uint16_t engine);
 /* ---------------------------------------------------------------------
  * Value conversions and string utilities
  * ------------------------------------------------------------------- */
-/* @conversions */
 /* Stored forms: numeric fields right-aligned with "." and no grouping,
  * dates YYYYMMDD, times HHMMSSCC, 8 blanks when empty.  Local forms follow
  * the profile's [intl] section, read once on first use.  Text is read for
@@ -392,7 +387,6 @@ TESS_API void ALIGNRIGHT(char *buffer, uint16_t width, char fill);
  * Expression language: parser environments, variables, compiler,
  * interpreter and the host's stack routines
  * ------------------------------------------------------------------- */
-/* @language */
 typedef struct TessParserEnv TessParserEnv;
 /* Compile callback: is name (upper case, at most 31 characters) with argc
  * arguments a host function?  Returns its identifier, or a negative value. */
