@@ -191,7 +191,6 @@ TESS_API char *DBSELADLL(uint16_t engine, int16_t area, int16_t field) {
     const Field *f = named_field(engine, area, field, kFnSelA, &a);
     if (!f)
         return nullptr;
-    a->pins = a->pins ? a->pins : 1;
     return field_address(a->record.data(), *f, field, false);
 }
 
@@ -200,7 +199,6 @@ TESS_API char *DBSELWRKADLL(uint16_t engine, int16_t area, int16_t field) {
     const Field *f = named_field(engine, area, field, kFnSelWrkA, &a);
     if (!f)
         return nullptr;
-    a->pins = a->pins ? a->pins : 1;
     return field_address(a->work.data(), *f, field, a->terminated != 0);
 }
 
@@ -217,7 +215,6 @@ TESS_API char *DBADLL(uint16_t engine, int16_t field) {
     const Field *f = current_field(engine, field, kFnA, &a);
     if (!f)
         return nullptr;
-    a->pins = a->pins ? a->pins : 1;
     return field_address(a->record.data(), *f, field, false);
 }
 
@@ -226,7 +223,6 @@ TESS_API char *DBWRKADLL(uint16_t engine, int16_t field) {
     const Field *f = current_field(engine, field, kFnWrkA, &a);
     if (!f)
         return nullptr;
-    a->pins = a->pins ? a->pins : 1;
     return field_address(a->work.data(), *f, field, a->terminated != 0);
 }
 
@@ -242,7 +238,6 @@ TESS_API char *DBBUFFERADLL(uint16_t engine) {
     Area *a = need_current_area(engine, in, kFnBufferA);
     if (!a)
         return nullptr;
-    a->pins = a->pins ? a->pins : 1;
     return a->record.data();
 }
 
@@ -251,18 +246,16 @@ TESS_API char *DBWRKBUFFERADLL(uint16_t engine) {
     Area *a = need_current_area(engine, in, kFnWrkBufferA);
     if (!a)
         return nullptr;
-    a->pins = a->pins ? a->pins : 1;
     return a->work.data();
 }
 
-// The buffers of an area never move while it is open, so pinning only
-// keeps count for whoever asks.
+// The buffers of an area never move while it is open, so pinning has
+// nothing to do beyond checking the area.
 TESS_API int16_t DBLOCKBUFFERSDLL(uint16_t engine) {
     Instance *in = instance_of(engine);
     Area *a = need_current_area(engine, in, kFnLockBuffers);
     if (!a)
         return 64;
-    ++a->pins;
     return 0;
 }
 
@@ -271,8 +264,6 @@ TESS_API int16_t DBUNLOCKBUFFERSDLL(uint16_t engine) {
     Area *a = need_current_area(engine, in, kFnUnlockBuffers);
     if (!a)
         return 64;
-    if (a->pins > 0)
-        --a->pins;
     return 0;
 }
 
@@ -280,7 +271,6 @@ TESS_API int16_t DBSELLOCKBUFFERSDLL(uint16_t engine, int16_t area) {
     Area *a = named_area(engine, instance_of(engine), area, kFnSelLockBuffers);
     if (!a)
         return instance_of(engine) ? instance_of(engine)->result : 64;
-    ++a->pins;
     return 0;
 }
 
@@ -288,8 +278,6 @@ TESS_API int16_t DBSELUNLOCKBUFFERSDLL(uint16_t engine, int16_t area) {
     Area *a = named_area(engine, instance_of(engine), area, kFnSelUnlockBuffers);
     if (!a)
         return instance_of(engine) ? instance_of(engine)->result : 64;
-    if (a->pins > 0)
-        --a->pins;
     return 0;
 }
 

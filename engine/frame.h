@@ -102,7 +102,6 @@ struct Area {
     bool has_memo = false;
     int memo_fd = -1;
     uint32_t memo_next_free = 0;
-    int pins = 0;                    // DBLOCKBUFFERSDLL count; buffers never move anyway
 };
 
 struct PathNode {
