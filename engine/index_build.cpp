@@ -176,7 +176,7 @@ int16_t fill_index(Instance *in, Area *a, Index *x) {
                 for (const Field &f : a->fields)
                     if (f.type == 'N')
                         stored_to_local(image.data() + f.offset, f.length);
-            if (a->relations) {
+            if (!a->relations.empty()) {
                 std::memcpy(a->record.data(), image.data(), length);
                 update_relations(in, a);
             }
