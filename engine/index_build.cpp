@@ -83,8 +83,8 @@ struct NewFile {
     }
 };
 
-// Step 2 of a build: the key compiled, the file created with its header
-// and an empty root page.
+// The start of a build: the key compiled, the file created with its
+// header and an empty root page.
 int16_t create_index_file(Instance *in, Area *a, const std::string &name, const std::string &expression,
                           NewFile *file) {
     IndexPtr x(new Index);
@@ -126,8 +126,8 @@ int16_t create_index_file(Instance *in, Area *a, const std::string &name, const 
     return rc ? rc : cc;
 }
 
-// Steps 4 to 10: every record's key sorted and poured into the tree of
-// the open index x.
+// The body of a build: every record's key sorted and poured into the
+// tree of the open index x.
 int16_t fill_index(Instance *in, Area *a, Index *x) {
     KeySort sort;
     SortSetup setup;
