@@ -122,9 +122,9 @@ int16_t key_visible(Instance *in, Area *a, Index *x, Walk walk, uint32_t record,
 }
 
 // The first (top) or last visible record in key order.  With a range, the
-// seek to its low or high bound.  No visible record sets end of file;
-// beginning of file too when the walk came from the bottom, when the index
-// is empty or when the table has no records, as in natural order.
+// seek to its low or high bound.  Nothing visible sets end of file, and
+// beginning of file too: always from the bottom, from the top only when
+// the index or the table is empty, as in natural order.
 int16_t key_edge(Instance *in, Area *a, Index *x, bool top) {
     if (x->range_length)
         return top ? seek(in, a, x->low.data(), x->range_length, SeekKind::GreaterOrEqual)
