@@ -159,9 +159,9 @@ void write_real(double value, char *buf, int width, int decimals, bool local) {
     const char group = local ? intl().thousand : '\0';
     const bool negative = std::signbit(value);
 
-    // Step 2: round to the places and split into integer and fraction
-    // digits.  to_chars is exact and ignores the C locale, which the
-    // desktop program sets to the user's.
+    // Round to the places and split into integer and fraction digits.
+    // to_chars is exact and ignores the C locale, which the desktop
+    // program sets to the user's.
     std::vector<char> text(static_cast<size_t>(places) + 320);
     auto [end, ec] = std::to_chars(text.data(), text.data() + text.size(), std::fabs(value),
                                    std::chars_format::fixed, places);
@@ -180,7 +180,8 @@ void write_real(double value, char *buf, int width, int decimals, bool local) {
     for (const char *p = frac; p < end && !any_digit; ++p)
         any_digit = *p != '0';
 
-    // Step 3: zero at this precision.
+    // A value that is zero at this precision: "0", or "0." and the
+    // places' zeros, at the right.
     if (!any_digit) {
         fill(buf, width, ' ');
         if (d <= 0) {
@@ -193,7 +194,8 @@ void write_real(double value, char *buf, int width, int decimals, bool local) {
         return;
     }
 
-    // Steps 4 and 5, from the right end.  A group separator goes in only
+    // The digits, point, group separators and sign, written from the
+    // right end, and blanks before them.  A group separator goes in only
     // where the remaining digits, and the sign of a negative value, still
     // leave room for it: a number that fits ungrouped is shown ungrouped
     // rather than as asterisks.

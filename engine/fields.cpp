@@ -191,7 +191,6 @@ TESS_API char *DBSELADLL(uint16_t engine, int16_t area, int16_t field) {
         const Field *f = need_named_field(c, area, field);
         if (!f)
             return nullptr;
-        c.a->pins = c.a->pins ? c.a->pins : 1;
         return field_address(c.a->record.data(), *f, field, false);
     });
 }
@@ -201,7 +200,6 @@ TESS_API char *DBSELWRKADLL(uint16_t engine, int16_t area, int16_t field) {
         const Field *f = need_named_field(c, area, field);
         if (!f)
             return nullptr;
-        c.a->pins = c.a->pins ? c.a->pins : 1;
         return field_address(c.a->work.data(), *f, field, c.a->terminated != 0);
     });
 }
@@ -220,7 +218,6 @@ TESS_API char *DBADLL(uint16_t engine, int16_t field) {
         const Field *f = need_field(c, c.a, field);
         if (!f)
             return nullptr;
-        c.a->pins = c.a->pins ? c.a->pins : 1;
         return field_address(c.a->record.data(), *f, field, false);
     });
 }
@@ -230,7 +227,6 @@ TESS_API char *DBWRKADLL(uint16_t engine, int16_t field) {
         const Field *f = need_field(c, c.a, field);
         if (!f)
             return nullptr;
-        c.a->pins = c.a->pins ? c.a->pins : 1;
         return field_address(c.a->work.data(), *f, field, c.a->terminated != 0);
     });
 }
@@ -245,54 +241,34 @@ TESS_API char *DBUSRADLL(uint16_t engine, char *user, int16_t field) {
 }
 
 TESS_API char *DBBUFFERADLL(uint16_t engine) {
-    return enter<char *>(engine, {kFnBufferA, Needs::Area, false}, nullptr, [](Call &c) {
-        c.a->pins = c.a->pins ? c.a->pins : 1;
-        return c.a->record.data();
-    });
+    return enter<char *>(engine, {kFnBufferA, Needs::Area, false}, nullptr, [](Call &c) { return c.a->record.data(); });
 }
 
 TESS_API char *DBWRKBUFFERADLL(uint16_t engine) {
-    return enter<char *>(engine, {kFnWrkBufferA, Needs::Area, false}, nullptr, [](Call &c) {
-        c.a->pins = c.a->pins ? c.a->pins : 1;
-        return c.a->work.data();
-    });
+    return enter<char *>(engine, {kFnWrkBufferA, Needs::Area, false}, nullptr, [](Call &c) { return c.a->work.data(); });
 }
 
-// The buffers of an area never move while it is open, so pinning only
-// keeps count for whoever asks.
+// The buffers of an area never move while it is open, so pinning has
+// nothing to do beyond checking the area.
 TESS_API int16_t DBLOCKBUFFERSDLL(uint16_t engine) {
-    return enter_result(engine, {kFnLockBuffers, Needs::Area, false}, [](Call &c) -> int16_t {
-        ++c.a->pins;
-        return kOk;
-    });
+    return enter_result(engine, {kFnLockBuffers, Needs::Area, false}, [](Call &) -> int16_t { return kOk; });
 }
 
 TESS_API int16_t DBUNLOCKBUFFERSDLL(uint16_t engine) {
-    return enter_result(engine, {kFnUnlockBuffers, Needs::Area, false}, [](Call &c) -> int16_t {
-        if (c.a->pins > 0)
-            --c.a->pins;
-        return kOk;
-    });
+    return enter_result(engine, {kFnUnlockBuffers, Needs::Area, false}, [](Call &) -> int16_t { return kOk; });
 }
 
 TESS_API int16_t DBSELLOCKBUFFERSDLL(uint16_t engine, int16_t area) {
     return enter_result(engine, {kFnSelLockBuffers, kOnNamedArea}, [&](Call &c) -> int16_t {
         Area *a = need_named_area(c, area);
-        if (!a)
-            return c.failure;
-        ++a->pins;
-        return kOk;
+        return a ? int16_t{kOk} : c.failure;
     });
 }
 
 TESS_API int16_t DBSELUNLOCKBUFFERSDLL(uint16_t engine, int16_t area) {
     return enter_result(engine, {kFnSelUnlockBuffers, kOnNamedArea}, [&](Call &c) -> int16_t {
         Area *a = need_named_area(c, area);
-        if (!a)
-            return c.failure;
-        if (a->pins > 0)
-            --a->pins;
-        return kOk;
+        return a ? int16_t{kOk} : c.failure;
     });
 }
 

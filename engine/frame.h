@@ -58,6 +58,12 @@ struct IndexDeleter {
 };
 using IndexPtr = std::unique_ptr<Index, IndexDeleter>;
 
+// Relation blocks likewise.
+struct RelationDeleter {
+    void operator()(Relation *relation) const;
+};
+using RelationPtr = std::unique_ptr<Relation, RelationDeleter>;
+
 // A table or index file as the least-recently-used list sees it.
 struct OpenFile {
     std::string name;        // fully qualified name, used to reopen
@@ -96,12 +102,11 @@ struct Area {
     bool exclusive_at_open = false;
     uint16_t record_locks = 0;
     int16_t terminated = 0;          // setting 11
-    Relation *relations = nullptr;   // head of the relations this area drives
+    std::vector<RelationPtr> relations;  // the relations this area drives, in the order made
     int16_t relation_parent = -1;    // area that drives this one, or -1
     bool has_memo = false;
     int memo_fd = -1;
     uint32_t memo_next_free = 0;
-    int pins = 0;                    // DBLOCKBUFFERSDLL count; buffers never move anyway
 };
 
 struct PathNode {
@@ -132,6 +137,7 @@ struct Instance {
     char caption[65] = {};
     uint16_t recovery = 0;         // registered recovery block, or 0
     std::vector<std::unique_ptr<Area>> areas;  // area count entries, null = empty
+    std::vector<int16_t> relating;  // areas whose relations are being evaluated, innermost last
     // The index page cache lives with the index files.
     std::shared_ptr<void> page_cache;
 };

@@ -76,8 +76,8 @@ struct NewFile {
     }
 };
 
-// Step 2 of a build: the key compiled, the file created with its header
-// and an empty root page.
+// The start of a build: the key compiled, the file created with its
+// header and an empty root page.
 int16_t create_index_file(Instance *in, Area *a, const std::string &name, const std::string &expression,
                           NewFile *file) {
     IndexPtr x(new Index);
@@ -119,8 +119,8 @@ int16_t create_index_file(Instance *in, Area *a, const std::string &name, const 
     return rc ? rc : cc;
 }
 
-// Steps 4 to 10: every record's key sorted and poured into the tree of
-// the open index x.
+// The body of a build: every record's key sorted and poured into the
+// tree of the open index x.
 int16_t fill_index(Instance *in, Area *a, Index *x) {
     KeySort sort;
     SortSetup setup;
@@ -169,7 +169,7 @@ int16_t fill_index(Instance *in, Area *a, Index *x) {
                 for (const Field &f : a->fields)
                     if (f.type == 'N')
                         stored_to_local(image.data() + f.offset, f.length);
-            if (a->relations) {
+            if (!a->relations.empty()) {
                 std::memcpy(a->record.data(), image.data(), length);
                 update_relations(in, a);
             }

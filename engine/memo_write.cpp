@@ -7,6 +7,7 @@
 #include "engine/locking.h"
 #include "engine/memo.h"
 #include "engine/table.h"
+#include "platform/byte_order.h"
 #include "platform/platform.h"
 
 namespace tess::engine {
@@ -18,15 +19,13 @@ bool read_next_free(Area *a) {
     unsigned char b[4];
     if (platform::file_seek(a->memo_fd, 0, SEEK_SET) != 0 || platform::file_read(a->memo_fd, b, 4) != 4)
         return false;
-    a->memo_next_free = static_cast<uint32_t>(b[0]) | (static_cast<uint32_t>(b[1]) << 8) |
-                        (static_cast<uint32_t>(b[2]) << 16) | (static_cast<uint32_t>(b[3]) << 24);
+    a->memo_next_free = platform::get32(b);
     return true;
 }
 
 bool write_next_free(Area *a) {
-    uint32_t v = a->memo_next_free;
-    unsigned char b[4] = {static_cast<unsigned char>(v), static_cast<unsigned char>(v >> 8),
-                          static_cast<unsigned char>(v >> 16), static_cast<unsigned char>(v >> 24)};
+    unsigned char b[4];
+    platform::put32(b, a->memo_next_free);
     return platform::file_seek(a->memo_fd, 0, SEEK_SET) == 0 && platform::file_write(a->memo_fd, b, 4) == 4;
 }
 

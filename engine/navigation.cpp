@@ -121,34 +121,24 @@ int16_t key_visible(Instance *in, Area *a, Index *x, Walk walk, uint32_t record,
     }
 }
 
-int16_t key_top(Instance *in, Area *a, Index *x) {
+// The first (top) or last visible record in key order.  With a range, the
+// seek to its low or high bound.  Nothing visible sets end of file, and
+// beginning of file too: always from the bottom, from the top only when
+// the index or the table is empty, as in natural order.
+int16_t key_edge(Instance *in, Area *a, Index *x, bool top) {
     if (x->range_length)
-        return seek(in, a, x->low.data(), x->range_length, SeekKind::GreaterOrEqual);
+        return top ? seek(in, a, x->low.data(), x->range_length, SeekKind::GreaterOrEqual)
+                   : seek(in, a, x->high.data(), x->range_length, SeekKind::LessOrEqual);
     IndexOp op(in, x);
     int16_t rc = op.start();
     if (rc)
         return rc;
     unsigned char key[kNtxMaxKeySize];
     uint32_t record = 0;
-    if ((rc = walk_first(in, x, &record, key)) != 0)
+    if ((rc = top ? walk_first(in, x, &record, key) : walk_last(in, x, &record, key)) != 0)
         return rc;
-    if (record == 0)
-        return key_end(in, a, x, true, true);
-    return key_visible(in, a, x, walk_next, record, key, false, true, a->record_count == 0);
-}
-
-int16_t key_bottom(Instance *in, Area *a, Index *x) {
-    if (x->range_length)
-        return seek(in, a, x->high.data(), x->range_length, SeekKind::LessOrEqual);
-    IndexOp op(in, x);
-    int16_t rc = op.start();
-    if (rc)
-        return rc;
-    unsigned char key[kNtxMaxKeySize];
-    uint32_t record = 0;
-    if ((rc = walk_last(in, x, &record, key)) != 0)
-        return rc;
-    return key_visible(in, a, x, walk_previous, record, key, false, true, true);
+    bool bof = !top || record == 0 || a->record_count == 0;
+    return key_visible(in, a, x, top ? walk_next : walk_previous, record, key, false, true, bof);
 }
 
 int16_t key_skip(Instance *in, Area *a, Index *x, int32_t count) {
@@ -180,7 +170,7 @@ int16_t go_top(Instance *in, Area *a) {
         return rc;
     a->eof = a->bof = false;
     if (Index *x = controlling(a))
-        return key_top(in, a, x);
+        return key_edge(in, a, x, true);
     if (in->shared)
         recompute_count(in, a);
     for (uint32_t n = 1;; ++n) {
@@ -202,7 +192,7 @@ int16_t go_bottom(Instance *in, Area *a) {
         return rc;
     a->eof = a->bof = false;
     if (Index *x = controlling(a))
-        return key_bottom(in, a, x);
+        return key_edge(in, a, x, false);
     if (in->shared)
         recompute_count(in, a);
     for (uint32_t n = a->record_count;; --n) {
@@ -288,11 +278,6 @@ int16_t go_to(Instance *in, Area *a, int32_t record) {
 
 using namespace tess::engine;
 namespace platform = tess::platform;
-
-namespace {
-
-
-}  // namespace
 
 extern "C" {
 

@@ -18,14 +18,10 @@
 #include <cstring>
 
 #include "engine/ntx_build.h"
+#include "platform/byte_order.h"
 
 namespace tess::engine {
 namespace {
-
-uint32_t get32(const unsigned char *p) {
-    return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) | (static_cast<uint32_t>(p[2]) << 16) |
-           (static_cast<uint32_t>(p[3]) << 24);
-}
 
 void append(PageRef &page, const Entry &e) {
     int n = page.count();
@@ -125,7 +121,7 @@ int16_t tree_start(TreeBuild *t, Instance *in, Index *x, uint32_t count) {
 int16_t tree_add(TreeBuild *t, const unsigned char *item) {
     Entry e;
     e.child = 0;
-    e.record = get32(item + 4);
+    e.record = platform::get32(item + 4);
     std::memcpy(e.key, item + 8, t->x->key_size);
     ++t->placed;
     return place(t, 0, e, t->placed >= t->even_from);

@@ -53,6 +53,7 @@
 #include "engine/files.h"
 #include "engine/locking.h"
 #include "engine/ntx.h"
+#include "platform/byte_order.h"
 #include "platform/platform.h"
 
 namespace tess::engine {
@@ -68,19 +69,10 @@ constexpr int kDecimalsAt = 16;
 constexpr int kMaxAt = 18;
 constexpr int kHalfAt = 20;
 
-uint16_t get16(const unsigned char *p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
-uint32_t get32(const unsigned char *p) {
-    return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) | (static_cast<uint32_t>(p[2]) << 16) |
-           (static_cast<uint32_t>(p[3]) << 24);
-}
-void put16(unsigned char *p, uint16_t v) {
-    p[0] = static_cast<unsigned char>(v);
-    p[1] = static_cast<unsigned char>(v >> 8);
-}
-void put32(unsigned char *p, uint32_t v) {
-    for (int i = 0; i < 4; ++i)
-        p[i] = static_cast<unsigned char>(v >> (8 * i));
-}
+using platform::get16;
+using platform::get32;
+using platform::put16;
+using platform::put32;
 
 }  // namespace
 

@@ -8,6 +8,7 @@
 #include <new>
 #include <numeric>
 
+#include "platform/byte_order.h"
 #include "platform/memory.h"
 #include "platform/platform.h"
 #include "tessdb.h"
@@ -21,15 +22,8 @@ namespace {
 constexpr uint64_t kKeptForOthers = 102400;
 constexpr uint64_t kBlockHeader = 22;
 
-uint32_t get32(const unsigned char *p) {
-    return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) | (static_cast<uint32_t>(p[2]) << 16) |
-           (static_cast<uint32_t>(p[3]) << 24);
-}
-
-void put32(unsigned char *p, uint32_t v) {
-    for (int i = 0; i < 4; ++i)
-        p[i] = static_cast<unsigned char>(v >> (8 * i));
-}
+using platform::get32;
+using platform::put32;
 
 bool allocate(std::vector<unsigned char> &block, size_t bytes) {
     try {

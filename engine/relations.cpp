@@ -25,52 +25,21 @@ constexpr int kResultSize = 256;
 // a).  An area whose relations are being evaluated is in the middle of a
 // move of its own, so the chain of updates never moves it again: the
 // cycle ends there instead of recursing without end.
-struct Busy {
-    uint16_t instance;
-    int16_t area;
-};
-std::vector<Busy> g_busy;
-
 bool busy(const Instance *in, int16_t area) {
-    for (const Busy &b : g_busy)
-        if (b.instance == in->handle && b.area == area)
-            return true;
-    return false;
+    return std::find(in->relating.begin(), in->relating.end(), area) != in->relating.end();
 }
 
 struct BusyScope {
-    explicit BusyScope(const Instance *in, int16_t area) { g_busy.push_back({in->handle, area}); }
-    ~BusyScope() { g_busy.pop_back(); }
+    BusyScope(Instance *in, int16_t area) : in(in) { in->relating.push_back(area); }
+    ~BusyScope() { in->relating.pop_back(); }
     BusyScope(const BusyScope &) = delete;
     BusyScope &operator=(const BusyScope &) = delete;
+    Instance *in;
 };
 
-Relation *find_node(Area *parent, int16_t child) {
-    for (Relation *r = parent->relations; r; r = r->next)
-        if (r->child == child)
-            return r;
-    return nullptr;
-}
-
-void unlink(Area *parent, Relation *r) {
-    if (r->previous)
-        r->previous->next = r->next;
-    else
-        parent->relations = r->next;
-    if (r->next)
-        r->next->previous = r->previous;
-    delete r;
-}
-
-void append_node(Area *parent, Relation *r) {
-    Relation **link = &parent->relations;
-    Relation *last = nullptr;
-    while (*link) {
-        last = *link;
-        link = &last->next;
-    }
-    r->previous = last;
-    *link = r;
+std::vector<RelationPtr>::iterator find_node(Area *parent, int16_t child) {
+    return std::find_if(parent->relations.begin(), parent->relations.end(),
+                        [child](const RelationPtr &r) { return r->child == child; });
 }
 
 // The child's range as the relation left it goes with the relation.
@@ -80,8 +49,17 @@ void release_child(Instance *in, Area *parent, int16_t child) {
         set_range(c, nullptr, nullptr, 0);
         c->relation_parent = -1;
     }
-    if (Relation *r = find_node(parent, child))
-        unlink(parent, r);
+    if (auto r = find_node(parent, child); r != parent->relations.end())
+        parent->relations.erase(r);
+}
+
+// Removes every relation that a drives; the children keep the ranges the
+// last evaluation gave them.
+void release_children(Instance *in, Area *a) {
+    for (const RelationPtr &r : a->relations)
+        if (Area *c = area_at(in, r->child); c && c->relation_parent == a->number)
+            c->relation_parent = -1;
+    a->relations.clear();
 }
 
 // The value of a node's expression on the parent's record.
@@ -149,11 +127,12 @@ int16_t follow_by_key(Instance *in, Area *c, const RelationValue &v) {
 }
 
 int16_t evaluate(Instance *in, Area *parent) {
-    if (!parent->relations || busy(in, parent->number))
+    if (parent->relations.empty() || busy(in, parent->number))
         return 0;
     BusyScope scope(in, parent->number);
     int16_t first = 0;
-    for (Relation *r = parent->relations; r; r = r->next) {
+    for (size_t i = 0; i < parent->relations.size(); ++i) {
+        const Relation *r = parent->relations[i].get();
         Area *c = area_at(in, r->child);
         if (!c || busy(in, r->child))
             continue;
@@ -190,13 +169,15 @@ int16_t relate(Instance *in, Area *parent, int16_t child, const char *expression
         if (c->relation_parent >= 0 && c->relation_parent != parent->number)
             if (Area *other = area_at(in, c->relation_parent))
                 release_child(in, other, child);
-        Relation *r = find_node(parent, child);
-        if (!r) {
-            r = new Relation;
-            r->child = child;
-            r->by_number = controlling(c) == nullptr;
-            append_node(parent, r);
+        auto found = find_node(parent, child);
+        if (found == parent->relations.end()) {
+            RelationPtr made(new Relation);
+            made->child = child;
+            made->by_number = controlling(c) == nullptr;
+            parent->relations.push_back(std::move(made));
+            found = parent->relations.end() - 1;
         }
+        Relation *r = found->get();
         c->relation_parent = parent->number;
         int16_t rc = compile_into(in, parent, r, expression);
         if (rc) {
@@ -211,6 +192,8 @@ int16_t relate(Instance *in, Area *parent, int16_t child, const char *expression
 
 }  // namespace
 
+void RelationDeleter::operator()(Relation *relation) const { delete relation; }
+
 void update_relations(Instance *in, Area *a) { evaluate(in, a); }
 
 void release_from_parent(Instance *in, Area *a) {
@@ -223,11 +206,7 @@ void release_from_parent(Instance *in, Area *a) {
 
 void clear_relations(Instance *in, Area *a) {
     release_from_parent(in, a);
-    while (Relation *r = a->relations) {
-        if (Area *c = area_at(in, r->child); c && c->relation_parent == a->number)
-            c->relation_parent = -1;
-        unlink(a, r);
-    }
+    release_children(in, a);
 }
 
 }  // namespace tess::engine
@@ -248,13 +227,8 @@ TESS_API int16_t DBUPDATERELATIONDLL(uint16_t engine) {
 
 TESS_API int16_t DBCLEARRELATIONDLL(uint16_t engine) {
     return enter_result(engine, {kFnClearRelation, Needs::Area}, [](Call &call) -> int16_t {
-        Area *a = call.a;
         // The children keep the ranges the last evaluation gave them.
-        while (Relation *r = a->relations) {
-            if (Area *c = area_at(call.in, r->child); c && c->relation_parent == a->number)
-                c->relation_parent = -1;
-            unlink(a, r);
-        }
+        release_children(call.in, call.a);
         return kOk;
     });
 }

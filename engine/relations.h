@@ -15,8 +15,6 @@ struct Relation {
     char code[256] = {};      // the compiled relation expression
     int16_t child = 0;        // the child's area number
     bool by_number = false;   // the child had no controlling order when related
-    Relation *next = nullptr;
-    Relation *previous = nullptr;
 };
 
 // Moves every child of a to the record that a's current record names.

@@ -11,6 +11,7 @@
 #include "engine/navigation.h"
 #include "engine/relations.h"
 #include "engine/table.h"
+#include "platform/byte_order.h"
 #include "platform/platform.h"
 
 namespace tess::engine {
@@ -19,11 +20,8 @@ namespace {
 constexpr int kHeaderSize = 32;
 constexpr int kDescriptorSize = 32;
 
-uint16_t get16(const unsigned char *p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
-uint32_t get32(const unsigned char *p) {
-    return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) | (static_cast<uint32_t>(p[2]) << 16) |
-           (static_cast<uint32_t>(p[3]) << 24);
-}
+using platform::get16;
+using platform::get32;
 
 // The alias a table gets by default: its base name without the extension,
 // upper case, at most 32 characters.
@@ -228,9 +226,8 @@ int16_t update_header(Instance *in, Area *a) {
         return 0;
     if (in->shared)
         recompute_count(in, a);
-    unsigned char count[4] = {static_cast<unsigned char>(a->record_count), static_cast<unsigned char>(a->record_count >> 8),
-                              static_cast<unsigned char>(a->record_count >> 16),
-                              static_cast<unsigned char>(a->record_count >> 24)};
+    unsigned char count[4];
+    platform::put32(count, a->record_count);
     if (!write_at(in, &a->file, 4, count, sizeof count)) {
         msg().D = table_name_for_message(a);
         return file_failure(&a->file, 37);

@@ -91,6 +91,22 @@ TEST_F(Names, SkipDeletedAndFilterInKeyOrder) {
     EXPECT_EQ(DBRECNODLL(h), 9);
 }
 
+// Nothing visible in key order: top sets end of file only, since the
+// table has records; bottom sets both flags, as in natural order.
+TEST_F(Names, TopAndBottomWithNothingVisibleInKeyOrder) {
+    for (int32_t n = 1; n <= 9; ++n) {
+        ASSERT_EQ(DBGOTODLL(h, n), 0);
+        ASSERT_EQ(DBDELETEDLL(h, 1), 0);
+    }
+    DBSETDLL(h, 4, 1);
+    ASSERT_EQ(DBTOPDLL(h), 0);
+    EXPECT_TRUE(DBEOFDLL(h));
+    EXPECT_FALSE(DBBOFDLL(h));
+    ASSERT_EQ(DBBOTTOMDLL(h), 0);
+    EXPECT_TRUE(DBEOFDLL(h));
+    EXPECT_TRUE(DBBOFDLL(h));
+}
+
 TEST_F(Names, DuplicatesInRecordOrder) {
     ASSERT_EQ(DBSEEKDLL(h, "SMITH"), 0);
     EXPECT_EQ(DBRECNODLL(h), 3);

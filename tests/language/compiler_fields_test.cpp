@@ -94,18 +94,5 @@ TEST_F(FieldBinding, MemoryVariablesAreNeverFields) {
     release_key_env();
 }
 
-TEST_F(FieldBinding, EnvironmentLockPinsEveryOpenArea) {
-    engine::Instance *in = engine::instance_of(engine);
-    int before0 = engine::area_at(in, 0)->pins;
-    int before1 = engine::area_at(in, 1)->pins;
-    TessParserEnv *e = DBPARSERLOCKENV(envh);
-    EXPECT_EQ(e, env);
-    EXPECT_EQ(engine::area_at(in, 0)->pins, before0 + 1);
-    EXPECT_EQ(engine::area_at(in, 1)->pins, before1 + 1);
-    DBPARSERUNLOCKENV(envh);
-    EXPECT_EQ(engine::area_at(in, 0)->pins, before0);
-    EXPECT_EQ(engine::area_at(in, 1)->pins, before1);
-}
-
 }  // namespace
 }  // namespace tess::test

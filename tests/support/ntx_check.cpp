@@ -5,29 +5,12 @@
 #include <set>
 
 #include "support/fixtures.h"
+#include "support/string_bytes.h"
 
 namespace tess::test {
 namespace {
 
 constexpr int kPage = 1024;
-
-uint16_t u16(const std::string &b, size_t at) {
-    return static_cast<uint16_t>(static_cast<unsigned char>(b[at]) | (static_cast<unsigned char>(b[at + 1]) << 8));
-}
-uint32_t u32(const std::string &b, size_t at) {
-    uint32_t v = 0;
-    for (int i = 3; i >= 0; --i)
-        v = (v << 8) | static_cast<unsigned char>(b[at + static_cast<size_t>(i)]);
-    return v;
-}
-void put16(std::string &b, size_t at, uint32_t v) {
-    b[at] = static_cast<char>(v & 0xFF);
-    b[at + 1] = static_cast<char>((v >> 8) & 0xFF);
-}
-void put32(std::string &b, size_t at, uint32_t v) {
-    for (int i = 0; i < 4; ++i)
-        b[at + static_cast<size_t>(i)] = static_cast<char>((v >> (8 * i)) & 0xFF);
-}
 
 struct Walker {
     const std::string &file;

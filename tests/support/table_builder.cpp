@@ -3,23 +3,10 @@
 #include <ctime>
 
 #include "support/fixtures.h"
+#include "support/string_bytes.h"
 #include "tessdb.h"
 
 namespace tess::test {
-
-namespace {
-
-void put16(std::string &s, size_t at, unsigned v) {
-    s[at] = static_cast<char>(v & 0xFF);
-    s[at + 1] = static_cast<char>((v >> 8) & 0xFF);
-}
-
-void put32(std::string &s, size_t at, uint32_t v) {
-    for (int i = 0; i < 4; ++i)
-        s[at + i] = static_cast<char>((v >> (8 * i)) & 0xFF);
-}
-
-}  // namespace
 
 std::string table_bytes(const std::vector<FieldSpec> &fields, const std::vector<RecordSpec> &records, uint8_t version) {
     unsigned record_length = 1;
