@@ -52,6 +52,10 @@
 #include <type_traits>
 #include <utility>
 
+#include "platform/byte_order.h"
+
+namespace platform = tess::platform;
+
 namespace tess::app::envfile {
 namespace {
 
@@ -69,9 +73,7 @@ struct Put {
     template <typename T>
     void num(size_t at, T v) {
         static_assert(std::is_integral_v<T>);
-        auto u = static_cast<std::make_unsigned_t<T>>(v);
-        for (size_t i = 0; i < sizeof(T); ++i)
-            b[at + i] = static_cast<uint8_t>(u >> (8 * i));
+        platform::put_le(b + at, static_cast<std::make_unsigned_t<T>>(v));
     }
     template <size_t N>
     void chars(size_t at, const FixedText<N> &t) {
@@ -106,10 +108,7 @@ struct Get {
     template <typename T>
     void num(size_t at, T &v) {
         static_assert(std::is_integral_v<T>);
-        std::make_unsigned_t<T> u = 0;
-        for (size_t i = 0; i < sizeof(T); ++i)
-            u = static_cast<std::make_unsigned_t<T>>(u | (static_cast<std::make_unsigned_t<T>>(b[at + i]) << (8 * i)));
-        v = static_cast<T>(u);
+        v = static_cast<T>(platform::get_le<std::make_unsigned_t<T>>(b + at));
     }
     template <size_t N>
     void chars(size_t at, FixedText<N> &t) {
@@ -144,7 +143,7 @@ struct Get {
     Get sub(size_t at) const { return Get{b + at}; }
 };
 
-uint16_t get16(const uint8_t *b, size_t at) { return static_cast<uint16_t>(b[at] | (b[at + 1] << 8)); }
+uint16_t get16(const uint8_t *b, size_t at) { return platform::get16(b + at); }
 
 // ----- record layouts ------------------------------------------------
 // F is the record type, const when writing.
@@ -642,8 +641,9 @@ struct Writer {
     void u16(uint64_t v) {
         if (v > kMaxCount)
             fits = false;
-        out.push_back(static_cast<uint8_t>(v));
-        out.push_back(static_cast<uint8_t>(v >> 8));
+        uint8_t word[2];
+        platform::put16(word, static_cast<uint16_t>(v));
+        out.insert(out.end(), word, word + 2);
     }
     void bytes(const void *p, size_t n) {
         const auto *b = static_cast<const uint8_t *>(p);
