@@ -1,5 +1,7 @@
 #include "support/fixtures.h"
 
+#include "support/child_processes.h"
+
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -30,19 +32,9 @@ TempDir::~TempDir() {
 std::string TempDir::file(const std::string &name) const { return path_ + "/" + name; }
 
 int run_child(const std::function<int()> &body) {
-    fflush(nullptr);
-    pid_t pid = fork();
+    pid_t pid = start_child(body);
     if (pid < 0)
         return -1;
-    if (pid == 0) {
-        int rc = 99;
-        try {
-            rc = body();
-        } catch (...) {
-            rc = 99;
-        }
-        _exit(rc);
-    }
     int status = 0;
     if (waitpid(pid, &status, 0) != pid)
         return -1;
