@@ -101,11 +101,6 @@ void block_unlock(uint16_t h) {
         --b->locks;
 }
 
-void block_unlock_all(uint16_t h) {
-    if (ValueBlock *b = block_of(h))
-        b->locks = 0;
-}
-
 void block_free(uint16_t h) {
     ValueBlock *b = block_of(h);
     if (!b || b->orphan)
@@ -154,11 +149,6 @@ void purge_orphans() {
         b->refs = 0;
         destroy(h, b);
     }
-}
-
-bool is_array_block(uint16_t h) {
-    ValueBlock *b = block_of(h);
-    return b && b->array;
 }
 
 uint16_t value_dup(char type, long length, const char *data, uint16_t memory) {

@@ -38,7 +38,6 @@ ValueBlock *block_of(uint16_t h);
 char *block_data(uint16_t h);
 char *block_lock(uint16_t h);
 void block_unlock(uint16_t h);
-void block_unlock_all(uint16_t h);
 // Frees the block, and for an array every element's block first.  A block
 // that value items still refer to is orphaned instead (see above).
 void block_free(uint16_t h);
@@ -52,8 +51,6 @@ void block_release_all(uint16_t h);
 // Frees every orphaned block, whoever still refers to it: for the reset
 // after a failed run, which abandons the items that held them.
 void purge_orphans();
-// True when h is a block that holds an array.
-bool is_array_block(uint16_t h);
 
 // A new block holding a copy of the value, deep for arrays; the source is
 // the block memory when that is not 0, else data.  0 for a value of no
