@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/errors.h"
 #include "tessdb.h"
 
 namespace tess::engine {
@@ -172,7 +173,7 @@ const char *string_text(int n);
 // program with status 1.  Returns when answered Yes or not shown.
 void report(uint16_t engine, int16_t code, int fn);
 // The same for a failure with no instance: code 64, always shown.
-void report_without_instance(int fn, int16_t code = 64);
+void report_without_instance(int fn, int16_t code = kErrNoTable);
 
 // Composes the error message exactly as the report shows it.
 std::string compose_message(int16_t code, int fn);
