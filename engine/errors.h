@@ -76,10 +76,12 @@ enum Error : int16_t {
 // Strings of the table that are not result codes.
 enum StringNumber : int {
     kStrFunctionNames = 1000,  // 1000 + function number: the operation's name
+    kStrInfiniteLock = 2000,   // "Infinity lock on file\n", followed by the file's name
     kStrErrorIn = 2001,        // "Error in function\n"
     kStrErrorNumber = 2002,    // "\nError #"
     kStrContinue = 2003,       // "\nContinue running the program"
     kStrDefaultCaption = 2004,
+    kStrMonthNames = 7000,     // 7000 + month (1 to 12): its name; 7000 itself "Invalid"
 };
 
 // An exception that carries its result code.  The expression language's

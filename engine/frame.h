@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/errors.h"
 #include "tessdb.h"
 
 namespace tess::engine {
@@ -98,10 +99,10 @@ struct Area {
     std::vector<char> work;        // record length + field count + 1
     FilterFn filter = nullptr;
     int32_t filter_arg = 0;
-    int16_t commit_after_write = 0;  // setting 5
+    int16_t commit_after_write = 0;  // TESS_SET_COMMIT_AFTER_WRITE
     bool exclusive_at_open = false;
     uint16_t record_locks = 0;
-    int16_t terminated = 0;          // setting 11
+    int16_t terminated = 0;          // TESS_SET_TERMINATED
     std::vector<RelationPtr> relations;  // the relations this area drives, in the order made
     int16_t relation_parent = -1;    // area that drives this one, or -1
     bool has_memo = false;
@@ -115,23 +116,23 @@ struct PathNode {
 };
 
 struct Instance {
-    uint16_t owner_window = 0;     // setting 15
+    uint16_t owner_window = 0;     // TESS_SET_OWNER_WINDOW
     uint16_t handle = 0;           // own handle
     int16_t result = 0;            // result of the last operation
     int16_t current_area = 0;
-    int16_t skip_deleted = 0;      // setting 4
-    int16_t local_numbers = 0;     // setting 3
+    int16_t skip_deleted = 0;      // TESS_SET_SKIP_DELETED
+    int16_t local_numbers = 0;     // TESS_SET_LOCAL_NUMBERS
     uint16_t use_clock = 0;
-    int16_t range_trimming = 1;    // setting 10
-    int16_t exclusive = 0;         // setting 1
+    int16_t range_trimming = 1;    // TESS_SET_RANGE_TRIMMING
+    int16_t exclusive = 0;         // TESS_SET_EXCLUSIVE
     int16_t cache_pages = 0;
     int16_t area_count = 0;
-    int16_t shared = 0;            // setting 6
+    int16_t shared = 0;            // TESS_SET_SHARED
     int16_t shared_copy = 0;
-    int16_t show_errors = 0;       // setting 2
-    int16_t odometer_step = 100;   // setting 14
-    int16_t commit_default = 0;    // setting 13
-    int16_t terminated_default = 0;  // setting 12
+    int16_t show_errors = 0;       // TESS_SET_SHOW_ERRORS
+    int16_t odometer_step = 100;   // TESS_SET_ODOMETER_STEP
+    int16_t commit_default = 0;    // TESS_SET_COMMIT_DEFAULT
+    int16_t terminated_default = 0;  // TESS_SET_TERMINATED_DEFAULT
     std::vector<PathNode> paths;   // name-to-path list, newest first
     uint16_t parser_env = 0;
     char caption[65] = {};
@@ -172,7 +173,7 @@ const char *string_text(int n);
 // program with status 1.  Returns when answered Yes or not shown.
 void report(uint16_t engine, int16_t code, int fn);
 // The same for a failure with no instance: code 64, always shown.
-void report_without_instance(int fn, int16_t code = 64);
+void report_without_instance(int fn, int16_t code = kErrNoTable);
 
 // Composes the error message exactly as the report shows it.
 std::string compose_message(int16_t code, int fn);

@@ -93,13 +93,13 @@ int16_t create_index_file(Instance *in, Area *a, const std::string &name, const 
         platform::file_close(fd);
     } else if (fd == -platform::kErrAccessDenied || fd == -platform::kErrSharing) {
         msg().I = name.substr(0, 64);
-        return 58;
+        return kErrIndexInUse;
     }
     std::string qualified;
     fd = share_open(in, name, TESS_OF_READWRITE | TESS_OF_SHARE_EXCLUSIVE | TESS_OF_CREATE, nullptr, &qualified);
     if (fd < 0) {
         msg().I = name.substr(0, 64);
-        return 16;
+        return kErrIndexCreate;
     }
     file->name = qualified.empty() ? name : qualified;
     x->file.fd = fd;
@@ -111,7 +111,7 @@ int16_t create_index_file(Instance *in, Area *a, const std::string &name, const 
         PageRef root;
         rc = new_page(in, x.get(), &root);
         if (!rc && root.offset() != header_root(x.get()))
-            rc = 36;
+            rc = kErrRead;
     }
     if (!rc)
         x->header_changed = true;
@@ -138,11 +138,11 @@ int16_t fill_index(Instance *in, Area *a, Index *x) {
     std::vector<char> buffer;
     std::vector<char> image(length + 1, '\0');
     if (per_read == 0)
-        return 47;
+        return kErrNoMemory;
     try {
         buffer.resize(per_read * length);
     } catch (const std::bad_alloc &) {
-        return 47;
+        return kErrNoMemory;
     }
 
     bool local = x->numeric_field && in->local_numbers;

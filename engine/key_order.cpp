@@ -32,7 +32,7 @@ int16_t write_keys(Instance *in, Area *a) {
         }
         // The new key goes in even when the old one was missing: the index
         // then holds the record at least once.
-        if (rc == 0 || rc == 4) {
+        if (rc == 0 || rc == kErrKeyToExcludeMissing) {
             int16_t ic = insert_key(in, x, fresh, a->record_number);
             if (!rc)
                 rc = ic;

@@ -16,7 +16,7 @@ namespace tess::engine {
 namespace {
 
 void tell_infinity_lock(Instance *in, const std::string &name) {
-    std::string text = std::string(string_text(2000)) + name.substr(0, 64);
+    std::string text = std::string(string_text(kStrInfiniteLock)) + name.substr(0, 64);
     platform::message_box(in->owner_window, text.c_str(), in->caption, TESS_MB_OK);
 }
 
@@ -113,7 +113,6 @@ int16_t unlock_record(Instance *in, Area *a) {
 }  // namespace tess::engine
 
 using namespace tess::engine;
-namespace platform = tess::platform;
 
 extern "C" {
 

@@ -37,11 +37,11 @@ int16_t write_memo_text(Instance *in, Area *a, uint32_t target, const char *text
         return 0;
     msg().D = table_name_for_message(a);
     if (in->shared && !lock_with_attempts(in, a->memo_fd, a->file.name))
-        return 998;
+        return kErrMemoLockRefused;
     int16_t rc = 0;
     uint32_t block = target;
     if (block == 0 && !read_next_free(a))
-        rc = 39;
+        rc = kErrMemoWrite;
     if (!rc && block == 0)
         block = a->memo_next_free ? a->memo_next_free : 1;
     if (!rc) {
@@ -49,12 +49,12 @@ int16_t write_memo_text(Instance *in, Area *a, uint32_t target, const char *text
         bytes.push_back(0x1A);
         if (platform::file_seek(a->memo_fd, static_cast<int64_t>(block) * kMemoBlock, SEEK_SET) < 0 ||
             platform::file_write(a->memo_fd, bytes.data(), bytes.size()) != static_cast<long>(bytes.size()))
-            rc = 39;
+            rc = kErrMemoWrite;
     }
     if (!rc && target == 0) {
         a->memo_next_free = block + blocks_for(length);
         if (!write_next_free(a))
-            rc = 39;
+            rc = kErrMemoWrite;
     }
     if (in->shared)
         platform::file_unlock(a->memo_fd, kLockBase, 1);

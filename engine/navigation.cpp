@@ -45,14 +45,14 @@ int16_t commit_area(Instance *in, Area *a) {
     int fd = use_file(in, &a->file);
     if (fd < 0) {
         msg().D = table_name_for_message(a);
-        return 56;
+        return kErrTableOpen;
     }
     rc = update_header(in, a);
     if (rc)
         return rc;
     if (!platform::file_commit(fd)) {
         msg().D = table_name_for_message(a);
-        return 37;
+        return kErrWrite;
     }
     for (auto &index : a->indexes) {
         if (!index)
@@ -63,12 +63,12 @@ int16_t commit_area(Instance *in, Area *a) {
         int ifd = use_file(in, &index->file);
         if (ifd >= 0 && !platform::file_commit(ifd)) {
             msg().I = index_name_for_message(index.get());
-            return 38;
+            return kErrIndexWrite;
         }
     }
     if (a->memo_fd >= 0 && !platform::file_commit(a->memo_fd)) {
         msg().D = table_name_for_message(a);
-        return 39;
+        return kErrMemoWrite;
     }
     return 0;
 }
@@ -82,13 +82,11 @@ void blank_at_boundary(Instance *in, Area *a) {
 
 namespace {
 
-void at_boundary(Instance *in, Area *a) { blank_at_boundary(in, a); }
-
 void set_eof(Instance *in, Area *a) {
     a->eof = true;
     if (a->record_count == 0)
         a->bof = true;
-    at_boundary(in, a);
+    blank_at_boundary(in, a);
 }
 
 // The end reached in key order: the index position is used up, so that a
@@ -97,7 +95,7 @@ int16_t key_end(Instance *in, Area *a, Index *x, bool eof, bool bof) {
     x->depth = 0;
     a->eof = a->eof || eof;
     a->bof = a->bof || bof;
-    at_boundary(in, a);
+    blank_at_boundary(in, a);
     return 0;
 }
 
@@ -198,7 +196,7 @@ int16_t go_bottom(Instance *in, Area *a) {
     for (uint32_t n = a->record_count;; --n) {
         if (n == 0) {
             a->eof = a->bof = true;
-            at_boundary(in, a);
+            blank_at_boundary(in, a);
             return 0;
         }
         rc = read_record(in, a, n, false);
@@ -221,12 +219,12 @@ int16_t skip(Instance *in, Area *a, int32_t count) {
     if (a->record_number > a->record_count) {
         a->record_number = a->record_count + 1;
         a->eof = true;
-        at_boundary(in, a);
+        blank_at_boundary(in, a);
         return 0;
     }
     if (a->record_number == 0) {
         a->bof = true;
-        at_boundary(in, a);
+        blank_at_boundary(in, a);
         return 0;
     }
     int64_t counted = 0;
@@ -236,7 +234,7 @@ int16_t skip(Instance *in, Area *a, int32_t count) {
             if (a->record_number >= a->record_count) {
                 a->record_number = a->record_count + 1;
                 a->eof = true;
-                at_boundary(in, a);
+                blank_at_boundary(in, a);
                 return 0;
             }
             rc = read_record(in, a, a->record_number + 1, false);
@@ -244,7 +242,7 @@ int16_t skip(Instance *in, Area *a, int32_t count) {
             if (a->record_number <= 1) {
                 a->record_number = 0;
                 a->bof = true;
-                at_boundary(in, a);
+                blank_at_boundary(in, a);
                 return 0;
             }
             rc = read_record(in, a, a->record_number - 1, false);
@@ -263,7 +261,7 @@ int16_t go_to(Instance *in, Area *a, int32_t record) {
         return rc;
     if (record < 1) {
         msg().D = table_name_for_message(a);
-        return 36;
+        return kErrRead;
     }
     rc = read_record(in, a, static_cast<uint32_t>(record), true);
     if (rc)
@@ -277,7 +275,6 @@ int16_t go_to(Instance *in, Area *a, int32_t record) {
 }  // namespace tess::engine
 
 using namespace tess::engine;
-namespace platform = tess::platform;
 
 extern "C" {
 

@@ -46,7 +46,7 @@ int16_t place(TreeBuild *t, size_t level, const Entry &e, bool even) {
     // A deeper tree than the search path can hold could never be read.
     if (root && t->levels.size() == static_cast<size_t>(kNtxPathLevels)) {
         msg().I = index_name_for_message(x);
-        return 90;
+        return kErrKeyInsert;
     }
     PageRef fresh;
     int16_t rc = new_page(in, x, &fresh);

@@ -11,7 +11,7 @@ namespace {
 
 int16_t damaged(Index *x) {
     msg().D = index_name_for_message(x);
-    return 36;
+    return kErrRead;
 }
 
 // Repairs the child at parent position c that fell below half.  *merged:
@@ -137,7 +137,7 @@ int16_t delete_entry(Instance *in, Index *x, const unsigned char *key, uint32_t 
         offset = page.child(lo);
         if (offset == 0) {
             msg().I = index_name_for_message(x);
-            return 4;
+            return kErrKeyToExcludeMissing;
         }
     }
 

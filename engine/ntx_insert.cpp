@@ -120,7 +120,7 @@ int16_t insert_entry(Instance *in, Index *x, const unsigned char *key, uint32_t 
     for (;;) {
         if (depth == kNtxPathLevels) {
             msg().D = index_name_for_message(x);
-            return 36;
+            return kErrRead;
         }
         PageRef page;
         int16_t rc = fetch_page(in, x, offset, &page);
@@ -129,7 +129,7 @@ int16_t insert_entry(Instance *in, Index *x, const unsigned char *key, uint32_t 
         int p = position_above(page, key, record, x->key_size);
         if (p < 0) {
             msg().I = index_name_for_message(x);
-            return 2;
+            return kErrKeyExists;
         }
         stack[depth].page = offset;
         stack[depth].pos = static_cast<int16_t>(p);
@@ -151,7 +151,7 @@ int16_t insert_entry(Instance *in, Index *x, const unsigned char *key, uint32_t 
         }
         if (all_full) {
             msg().I = index_name_for_message(x);
-            return 90;
+            return kErrKeyInsert;
         }
     }
 

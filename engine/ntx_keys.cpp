@@ -104,11 +104,11 @@ int16_t compile_key_shape(Instance *in, Area *a, Index *x, char *type, int *size
     default:
         msg().I = index_name_for_message(x);
         msg().D = expression;
-        return 104;
+        return kErrKeyExpression;
     }
     if (*size == 0 || *size > kNtxMaxKeySize) {
         msg().I = index_name_for_message(x);
-        return 20;
+        return kErrKeySize;
     }
     return 0;
 }
@@ -124,7 +124,7 @@ int16_t compile_key(Instance *in, Area *a, Index *x) {
     // of any other size would be written over its neighbours.
     if (size != x->key_size || (type == 'R' && decimals != x->decimals)) {
         msg().I = index_name_for_message(x);
-        return 20;
+        return kErrKeySize;
     }
     x->key_type = type;
     return 0;
@@ -171,7 +171,7 @@ int16_t build_key(Instance *in, Area *a, Index *x, const char *image, bool termi
         return 0;
     }
     case 'R': write_sortable(v.number, out, static_cast<int>(size), x->decimals); return 0;
-    default: return 507;
+    default: return kErrTypeMismatch;
     }
 }
 

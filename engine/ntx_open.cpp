@@ -62,7 +62,7 @@ int16_t open_index(Instance *in, Area *a, const std::string &name, IndexPtr *out
     int fd = share_open(in, name, mode, nullptr, &qualified);
     if (fd < 0) {
         msg().I = name.substr(0, 64);
-        return 12;
+        return kErrIndexOpen;
     }
     x->file.fd = fd;
     x->file.name = qualified.empty() ? name : qualified;
@@ -70,7 +70,7 @@ int16_t open_index(Instance *in, Area *a, const std::string &name, IndexPtr *out
     // From here on the descriptor owns the file: leaving early closes it.
     if (!read_at(in, &x->file, 0, x->header, kNtxPageSize)) {
         msg().D = index_name_for_message(x.get());
-        return 36;
+        return kErrRead;
     }
     int16_t rc = decode_header(x.get());
     if (!rc)
@@ -82,7 +82,7 @@ int16_t open_index(Instance *in, Area *a, const std::string &name, IndexPtr *out
         size = 0;
     if (header_root(x.get()) + static_cast<int64_t>(kNtxPageSize) > size) {
         msg().D = index_name_for_message(x.get());
-        return 36;
+        return kErrRead;
     }
     // A file whose length is not a whole number of pages still gets its
     // new pages on page boundaries.

@@ -125,7 +125,7 @@ void stamp_slot(PageCache *cache, Slot *s) {
 int16_t write_slot(Instance *in, Slot *s) {
     if (!write_at(in, &s->owner->file, s->offset, s->bytes, kNtxPageSize)) {
         msg().I = index_name_for_message(s->owner);
-        return file_failure(&s->owner->file, 38);
+        return file_failure(&s->owner->file, kErrIndexWrite);
     }
     s->changed = false;
     return 0;
@@ -164,7 +164,7 @@ bool others_write(const Instance *in, const Index *x) { return in->shared || x->
 
 int16_t damaged(const Index *x) {
     msg().D = index_name_for_message(x);
-    return file_failure(&x->file, 36);
+    return file_failure(&x->file, kErrRead);
 }
 
 uint16_t table_entry(const Index *, const unsigned char *b, int i) { return get16(b + 2 + 2 * i); }
@@ -271,7 +271,7 @@ int16_t decode_header(Index *x) {
     int key_size = get16(h + kKeySizeAt);
     if (key_size == 0 || key_size > kNtxMaxKeySize) {
         msg().I = index_name_for_message(x);
-        return 20;
+        return kErrKeySize;
     }
     int item = get16(h + kItemSizeAt);
     int max = get16(h + kMaxAt);
@@ -305,7 +305,7 @@ int16_t reread_header(Instance *in, Index *x) {
 int16_t write_header_fields(Instance *in, Index *x) {
     if (!write_at(in, &x->file, kCounterAt, x->header + kCounterAt, 10)) {
         msg().I = index_name_for_message(x);
-        return file_failure(&x->file, 38);
+        return file_failure(&x->file, kErrIndexWrite);
     }
     // These ten bytes are all that changes in a header after it was
     // created; once they are in the file the image holds nothing more to
@@ -319,7 +319,7 @@ int16_t write_header_fields(Instance *in, Index *x) {
 int16_t write_header(Instance *in, Index *x) {
     if (!write_at(in, &x->file, 0, x->header, kNtxPageSize)) {
         msg().I = index_name_for_message(x);
-        return file_failure(&x->file, 38);
+        return file_failure(&x->file, kErrIndexWrite);
     }
     x->header_changed = false;
     return 0;
@@ -530,7 +530,7 @@ int16_t IndexOp::start() {
     int fd = use_file(in, &x->file);
     if (fd < 0) {
         msg().I = index_name_for_message(x);
-        return file_failure(&x->file, 12);
+        return file_failure(&x->file, kErrIndexOpen);
     }
     if (in->shared) {
         locked = lock_with_attempts(in, fd, x->file.name);
@@ -538,7 +538,7 @@ int16_t IndexOp::start() {
             ++x->locks;
         else {
             msg().D = index_name_for_message(x);
-            in->result = 999;
+            in->result = kErrIndexLockRefused;
         }
     }
     return others_write(in, x) ? reread_header(in, x) : 0;

@@ -16,7 +16,7 @@ namespace {
 int16_t too_deep(Index *x) {
     x->depth = 0;
     msg().D = index_name_for_message(x);
-    return 36;
+    return kErrRead;
 }
 
 int16_t push(Index *x, uint32_t page, int pos) {
@@ -323,7 +323,7 @@ int16_t position_on(Instance *in, Area *a, Index *x, const unsigned char *key, u
     if (found != record || std::memcmp(found_key, key, x->key_size) != 0) {
         msg().I = index_name_for_message(x);
         msg().D = table_name_for_message(a);
-        return 80;
+        return kErrKeyNotFound;
     }
     return 0;
 }

@@ -77,7 +77,7 @@ int16_t seek(Instance *in, Area *a, const unsigned char *given, int length, Seek
         a->eof = true;
         blank_at_boundary(in, a);
         msg().D = table_name_for_message(a);
-        return 82;
+        return kErrNotIndexed;
     }
     int m = std::clamp(length, 0, static_cast<int>(x->key_size));
     unsigned char k[kNtxMaxKeySize] = {};

@@ -86,7 +86,7 @@ int16_t create_run_file(RunFile *f) {
     int fd = platform::temp_file("", name);
     if (fd < 0) {
         msg().I = "$TXXXXXX";
-        return 16;
+        return kErrIndexCreate;
     }
     f->fd = fd;
     f->name = name;
@@ -142,7 +142,7 @@ int16_t sort_start(KeySort *s, Instance *in, const SortSetup &setup) {
                                        setup.target.c_str(), "Generating Keys...");
     size_t bytes = s->capacity * static_cast<size_t>(s->item_size);
     if (s->capacity == 0 || !allocate(s->block[0], bytes) || !allocate(s->output, bytes))
-        return 47;
+        return kErrNoMemory;
     s->blocks = 1;
     return 0;
 }
@@ -163,7 +163,7 @@ int16_t sort_add(KeySort *s, uint32_t record, const unsigned char *key) {
         if (s->blocks < 2) {
             // Only one block fits: the table needs more than memory has.
             if (!allocate(s->block[1], s->block[0].size()))
-                return 47;
+                return kErrNoMemory;
             s->blocks = 2;
         }
         s->current = 1;

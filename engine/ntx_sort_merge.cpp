@@ -41,7 +41,7 @@ int16_t refill(Reader &r) {
     if (platform::file_seek(fd, r.next, SEEK_SET) != r.next ||
         platform::file_read(fd, r.buffer, bytes) != static_cast<long>(bytes)) {
         msg().D = r.s->runs.name;
-        return 36;
+        return kErrRead;
     }
     r.next += static_cast<int64_t>(bytes);
     r.left -= n;
@@ -91,7 +91,7 @@ int16_t flush(Writer &w) {
     w.count = 0;
     if (bytes && platform::file_write(w.file->fd, w.s->output.data(), bytes) != static_cast<long>(bytes)) {
         msg().I = w.file->name;
-        return 38;
+        return kErrIndexWrite;
     }
     return 0;
 }

@@ -101,7 +101,7 @@ void write_field(uint16_t engine, int area, int field, const char *bytes);
 
 // The error of a memo file that cannot be read; its name is in the
 // message parameters when the calls below give -1.
-constexpr int16_t kMemoUnreadable = 36;
+constexpr int16_t kMemoUnreadable = kErrRead;
 
 // The length of the field's memo text on the current record; 0 without a
 // memo file or for a blank field, -1 when the memo file cannot be read.

@@ -70,7 +70,7 @@ int16_t append(Instance *in, Area *a, AppendSource source) {
     if (in->shared) {
         if (!lock_table(in, a)) {
             msg().D = table_name_for_message(a);
-            return file_failure(&a->file, 37);
+            return file_failure(&a->file, kErrWrite);
         }
         recompute_count(in, a);
     }

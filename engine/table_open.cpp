@@ -54,22 +54,22 @@ namespace {
 int16_t read_structure(Instance *in, Area *a) {
     unsigned char header[kHeaderSize];
     if (!read_at(in, &a->file, 0, header, sizeof header))
-        return 60;
+        return kErrStructure;
     if ((header[0] & 0x0F) != 3)
-        return 62;
+        return kErrNotATable;
     uint32_t count = get32(header + 4);
     uint16_t header_length = get16(header + 8);
     uint16_t record_length = get16(header + 10);
     // A table has at least one field, and a record at least its flag.
     if (header_length < kHeaderSize + kDescriptorSize + 1 || record_length < 2)
-        return 60;
+        return kErrStructure;
     int64_t size = platform::file_size(a->file.fd);
     if (size < header_length)
-        return 60;
+        return kErrStructure;
     size_t nfields = (header_length - 33u) / kDescriptorSize;
     std::vector<unsigned char> desc(header_length - 33u);
     if (!read_at(in, &a->file, kHeaderSize, desc.data(), desc.size()))
-        return 60;
+        return kErrStructure;
     a->fields.clear();
     a->fields.reserve(nfields);
     uint32_t offset = 1;
@@ -93,7 +93,7 @@ int16_t read_structure(Instance *in, Area *a) {
     }
     // Every field must lie inside the record.
     if (a->fields.empty() || offset > record_length)
-        return 60;
+        return kErrStructure;
     // A program killed in shared use leaves the count of its last close
     // while its appends are in the file: the whole records there count,
     // and the header learns it with its next write.  A count above what
@@ -117,7 +117,7 @@ int16_t open_memo(Instance *in, Area *a) {
     int fd = share_open(in, name, a->file.open_mode, nullptr, nullptr);
     if (fd < 0) {
         msg().D = name.substr(0, 64);
-        return 208;
+        return kErrMemoOpen;
     }
     a->memo_fd = fd;
     unsigned char next[4];
@@ -184,7 +184,7 @@ int16_t read_record(Instance *in, Area *a, uint32_t n, bool explicit_goto) {
     if (n < 1 || !read_at(in, &a->file, a->header_length + static_cast<int64_t>(n - 1) * a->record_length,
                           a->record.data(), a->record_length)) {
         msg().D = table_name_for_message(a);
-        return file_failure(&a->file, 36);
+        return file_failure(&a->file, kErrRead);
     }
     record_to_local(in, a);
     std::memcpy(a->saved.data(), a->record.data(), a->record_length);
@@ -204,7 +204,7 @@ int16_t write_record(Instance *in, Area *a) {
     record_to_local(in, a);
     if (!ok) {
         msg().D = table_name_for_message(a);
-        return file_failure(&a->file, 37);
+        return file_failure(&a->file, kErrWrite);
     }
     a->record_changed = false;
     return 0;
@@ -230,7 +230,7 @@ int16_t update_header(Instance *in, Area *a) {
     platform::put32(count, a->record_count);
     if (!write_at(in, &a->file, 4, count, sizeof count)) {
         msg().D = table_name_for_message(a);
-        return file_failure(&a->file, 37);
+        return file_failure(&a->file, kErrWrite);
     }
     a->count_changed = false;
     return 0;
@@ -252,8 +252,8 @@ int16_t use_table(uint16_t engine, Instance *in, const char *name) {
     int16_t n = in->current_area;
     if (n < 0 || n >= in->area_count) {
         msg().L = n;
-        report(engine, 68, kFnUse);
-        return 68;
+        report(engine, kErrAreaRange, kFnUse);
+        return kErrAreaRange;
     }
     int16_t rc = close_area(in, n);
     if (rc) {
@@ -287,7 +287,7 @@ int16_t use_table(uint16_t engine, Instance *in, const char *name) {
     int fd = share_open(in, lookup, mode, nullptr, &a->file.name);
     if (fd < 0) {
         msg().D = lookup.substr(0, 64);
-        rc = (fd == -platform::kErrAccessDenied || fd == -platform::kErrSharing) ? 57 : 56;
+        rc = (fd == -platform::kErrAccessDenied || fd == -platform::kErrSharing) ? kErrTableExclusive : kErrTableOpen;
         report(engine, rc, kFnUse);
         return rc;
     }
@@ -309,7 +309,7 @@ int16_t use_table(uint16_t engine, Instance *in, const char *name) {
             rc = open_memo(in, a);
     }
     if (rc) {
-        if (rc != 208)
+        if (rc != kErrMemoOpen)
             msg().D = a->file.name.substr(0, 64);
         close_file(&a->file);
         if (a->memo_fd >= 0)

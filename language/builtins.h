@@ -19,13 +19,13 @@ namespace tess::lang {
 inline Held pop_text(TessParserEnv *env) {
     Held h(pop_item(env));
     if (h->type != 'C')
-        raise(507);
+        raise(engine::kErrTypeMismatch);
     return h;
 }
 inline Held pop_date(TessParserEnv *env) {
     Held h(pop_item(env));
     if (h->type != 'D')
-        raise(507);
+        raise(engine::kErrTypeMismatch);
     return h;
 }
 // A number argument, with its decimals when asked.

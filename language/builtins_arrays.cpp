@@ -27,7 +27,7 @@ void bi_array(TessParserEnv *env) {
     // The compiler pushes the number of arguments after them.
     int32_t k = whole(pop_number(env));
     if (k < 0 || k > env->stack_count - env->stack_floor)
-        raise(506);
+        raise(engine::kErrStackEmpty);
     if (k == 0) {
         push_array(env, 0, 0);
         return;
@@ -73,7 +73,7 @@ void bi_cells(TessParserEnv *env) {
     }
     // An item counts its elements in 16 bits.
     if (n > 32767)
-        raise(47);
+        raise(engine::kErrNoMemory);
     need_room(env);
     push_array(env, block_new_array(static_cast<size_t>(n)), static_cast<size_t>(n));
 }

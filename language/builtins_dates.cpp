@@ -66,7 +66,7 @@ void bi_day(TessParserEnv *env) { push_date_part(env, 6, 2); }
 
 void bi_cmonth(TessParserEnv *env) {
     int32_t n = whole(pop_number(env));
-    const char *name = access::string_text(n >= 1 && n <= 12 ? 7000 + n : 7000);
+    const char *name = access::string_text(n >= 1 && n <= 12 ? engine::kStrMonthNames + n : engine::kStrMonthNames);
     push_text(env, name ? name : "");
 }
 

@@ -47,7 +47,7 @@ void min_max(TessParserEnv *env, bool want_max) {
         return;
     }
     if (!is_number(*first) || !is_number(*second))
-        raise(507);
+        raise(engine::kErrTypeMismatch);
     double a = number_of(env, *first), b = number_of(env, *second);
     double v = want_max ? std::max(a, b) : std::min(a, b);
     push_number(env, v, std::max(first->decimals, second->decimals));

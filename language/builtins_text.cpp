@@ -39,7 +39,7 @@ size_t clamped_count(double value, size_t limit) {
 
 char *push_new_text(TessParserEnv *env, long n) {
     if (n > kLongestText)
-        raise(524);
+        raise(engine::kErrStringTooLong);
     need_room(env);
     Temp t = new_temp(env, static_cast<size_t>(std::max(n, 0L)));
     TessValueItem item{};
@@ -96,7 +96,7 @@ void bi_len(TessParserEnv *env) {
         n = static_cast<long>(count);
         break;
     }
-    default: raise(507);
+    default: raise(engine::kErrTypeMismatch);
     }
     push_number(env, static_cast<double>(n), 0);
 }
@@ -106,9 +106,9 @@ void bi_substr2(TessParserEnv *env) {
     Held text = pop_text(env);
     int64_t length = static_cast<int64_t>(text_size(*text));
     if (start > length + 1)
-        raise(520);
+        raise(engine::kErrOutOfString);
     if (start < 1)
-        raise(522);
+        raise(engine::kErrRange);
     push_piece(env, text, static_cast<size_t>(start - 1), static_cast<size_t>(length - start + 1));
 }
 
@@ -118,9 +118,9 @@ void bi_substr3(TessParserEnv *env) {
     Held text = pop_text(env);
     int64_t length = static_cast<int64_t>(text_size(*text));
     if (start < 1 || count < 0)
-        raise(522);
+        raise(engine::kErrRange);
     if (start - 1 + count > length)
-        raise(520);
+        raise(engine::kErrOutOfString);
     push_piece(env, text, static_cast<size_t>(start - 1), static_cast<size_t>(count));
 }
 
@@ -137,7 +137,7 @@ void bi_descend(TessParserEnv *env) {
     case 'L': push_logical(env, !logical_of(*x)); return;
     case 'N':
     case 'R': push_number(env, -number_of(env, *x), x->decimals); return;
-    default: raise(507);
+    default: raise(engine::kErrTypeMismatch);
     }
 }
 

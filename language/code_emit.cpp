@@ -17,7 +17,7 @@ namespace {
 void need(TessParserEnv *env, size_t n) {
     if (!env->code || env->cs.code_length + n > env->cs.code_capacity) {
         access::set_message_W(env->cs.code_capacity);
-        raise(516);
+        raise(engine::kErrCodeBufferFull);
     }
 }
 
@@ -63,7 +63,7 @@ void patch_jump(TessParserEnv *env, uint16_t pos, uint16_t target) {
     // express.
     if (offset < INT16_MIN || offset > INT16_MAX) {
         access::set_message_W(env->cs.code_capacity);
-        raise(516);
+        raise(engine::kErrCodeBufferFull);
     }
     write_u16(env, pos, static_cast<uint16_t>(static_cast<int16_t>(offset)));
 }
@@ -99,7 +99,7 @@ void emit_number(TessParserEnv *env, double value, int decimals) {
 void emit_string(TessParserEnv *env, const char *text, int length) {
     // The length byte is read back as a signed value.
     if (length < 0 || length >= kTokenBytes)
-        fail_at_token(env, 104);
+        fail_at_token(env, engine::kErrKeyExpression);
     emit_constant(env, 'C', static_cast<uint8_t>(length), 0, text);
 }
 

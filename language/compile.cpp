@@ -52,7 +52,7 @@ void compile_text(TessParserEnv *env) {
     // An index key is exactly one expression; elsewhere the text after the
     // first statement is ignored.
     if (env->index_mode && !at_end_of_text(env))
-        fail_from_start(env, 104);
+        fail_from_start(env, engine::kErrKeyExpression);
 }
 
 }  // namespace

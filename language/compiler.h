@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/record_access.h"
 #include "language/opcodes.h"
 #include "language/parser_env.h"
 
@@ -90,7 +91,7 @@ struct DepthGuard {
     explicit DepthGuard(TessParserEnv *e) : env(e) {
         if (++env->cs.depth > kMaxDepth) {
             --env->cs.depth;
-            fail_at_token(env, 104);
+            fail_at_token(env, engine::kErrKeyExpression);
         }
     }
     ~DepthGuard() { --env->cs.depth; }

@@ -62,8 +62,9 @@ void resolve_builtin(TessParserEnv *env, const char *name, int argc) {
         return;
     }
     if (last >= 0)
-        fail_with_name(env, argc < kBuiltins[last].argc ? 518 : 519, name);
-    fail_with_name(env, 525, name, true);
+        fail_with_name(env, argc < kBuiltins[last].argc ? engine::kErrTooFewArguments : engine::kErrTooManyArguments,
+                       name);
+    fail_with_name(env, engine::kErrFunction, name, true);
 }
 
 }  // namespace
@@ -81,14 +82,14 @@ void function_call(TessParserEnv *env) {
             if (take_comma(env))
                 continue;
             if (!is_op(env, kOpClose))
-                fail_at_token(env, 104);
+                fail_at_token(env, engine::kErrKeyExpression);
             break;
         }
     }
     // No function has a longer name, and the host is promised at most 31
     // characters.
     if (std::strlen(name) > static_cast<size_t>(kFunctionNameChars))
-        fail_with_name(env, 525, name, true);
+        fail_with_name(env, engine::kErrFunction, name, true);
     if (!resolve_in_code(env, name, argc) && !resolve_host(env, name, argc))
         resolve_builtin(env, name, argc);
     scan(env);

@@ -50,7 +50,7 @@ void open_paren(TessParserEnv *env) {
 
 void close_paren(TessParserEnv *env) {
     if (!is_op(env, kOpClose))
-        fail_at_token(env, 502);
+        fail_at_token(env, engine::kErrParenthesis);
 }
 
 // An optional "(" value ")" after BREAK or RETURN; "" when there is none.
@@ -80,7 +80,7 @@ std::vector<std::string> name_list(TessParserEnv *env) {
     for (;;) {
         const Token &t = env->cs.tok;
         if (t.cls != kTokField && t.cls != kTokMemVar && t.cls != kTokName)
-            fail_at_token(env, 502);
+            fail_at_token(env, engine::kErrParenthesis);
         names.emplace_back(t.text, strnlen(t.text, kVarNameChars));
         scan(env);
         if (take_comma(env))
@@ -146,7 +146,7 @@ void for_construct(TessParserEnv *env) {
     open_paren(env);
     expression_list(env, kOpSemicolon);
     if (!is_op(env, kOpSemicolon))
-        fail_at_token(env, 502);
+        fail_at_token(env, engine::kErrParenthesis);
     scan(env);
     uint16_t condition = code_length(env);
     if (is_op(env, kOpSemicolon))
@@ -154,7 +154,7 @@ void for_construct(TessParserEnv *env) {
     else
         required_statement(env);
     if (!is_op(env, kOpSemicolon))
-        fail_at_token(env, 502);
+        fail_at_token(env, engine::kErrParenthesis);
     uint16_t test = emit_jump(env, kLoopTest, 0);
     uint16_t to_body = emit_jump(env, kJump, 0);
     uint16_t step = code_length(env);
@@ -176,11 +176,11 @@ void declaration(TessParserEnv *env, bool parameters) {
     CompileState &cs = env->cs;
     const char *keyword = parameters ? "PARAMETERS" : "LOCAL";
     if (!cs.in_block || (parameters && cs.in_function_body))
-        fail_at_token(env, 528);
+        fail_at_token(env, engine::kErrMisplacedDeclaration);
     open_paren(env);
     std::vector<std::string> names = name_list(env);
     if (names.empty())
-        fail_with_name(env, 518, keyword);
+        fail_with_name(env, engine::kErrTooFewArguments, keyword);
     emit_declarations(env, parameters ? kParam : kLocal, names);
     if (parameters)
         cs.param_count = static_cast<int16_t>(cs.param_count + names.size());
@@ -196,7 +196,7 @@ void function_definition(TessParserEnv *env) {
     CompileState &cs = env->cs;
     scan(env);
     if (cs.tok.cls != kTokCall || std::strlen(cs.tok.text) > static_cast<size_t>(kFunctionNameChars))
-        fail_at_token(env, 104);
+        fail_at_token(env, engine::kErrKeyExpression);
     char name[kFunctionNameChars + 1];
     std::strcpy(name, cs.tok.text);
     // Made the chain head before its body, so that it can call itself.
@@ -209,7 +209,7 @@ void function_definition(TessParserEnv *env) {
     open_paren(env);
     std::vector<std::string> params = name_list(env);
     if (params.size() > 255)
-        fail_with_name(env, 519, name);
+        fail_with_name(env, engine::kErrTooManyArguments, name);
 
     CompileState outer = cs;
     cs.local_chain = 0;
@@ -300,7 +300,7 @@ void block(TessParserEnv *env) {
     uint16_t statements = code_length(env);
     if (!is_op(env, kOpBlockClose)) {
         if (at_end_of_text(env))
-            fail_at_token(env, 502);
+            fail_at_token(env, engine::kErrParenthesis);
         statement(env);
         for (;;) {
             while (is_op(env, kOpSemicolon))
@@ -308,7 +308,7 @@ void block(TessParserEnv *env) {
             if (is_op(env, kOpBlockClose))
                 break;
             if (at_end_of_text(env))
-                fail_at_token(env, 502);
+                fail_at_token(env, engine::kErrParenthesis);
             // Only between two values: a first statement that was a lone
             // ";" left nothing to drop.
             if (code_length(env) != statements)
@@ -330,7 +330,7 @@ void block(TessParserEnv *env) {
 
 void break_statement(TessParserEnv *env) {
     if (!env->cs.in_loop)
-        fail_at_token(env, 527);
+        fail_at_token(env, engine::kErrMisplacedBreak);
     optional_value(env);
     leave_loop_scope(env, true);
     env->cs.break_chain = emit_jump(env, kJump, env->cs.break_chain);
@@ -338,7 +338,7 @@ void break_statement(TessParserEnv *env) {
 
 void continue_statement(TessParserEnv *env) {
     if (!env->cs.in_loop)
-        fail_at_token(env, 527);
+        fail_at_token(env, engine::kErrMisplacedBreak);
     scan(env);
     if (is_op(env, kOpOpen)) {
         scan(env);

@@ -120,7 +120,7 @@ void operand(TessParserEnv *env) {
         return_statement(env);
         return;
     default:
-        fail_at_token(env, 104);
+        fail_at_token(env, engine::kErrKeyExpression);
     }
 }
 
@@ -130,7 +130,7 @@ void primary(TessParserEnv *env) {
         scan(env);
         required_statement(env);
         if (!is_op(env, kOpClose))
-            fail_at_token(env, 502);
+            fail_at_token(env, engine::kErrParenthesis);
         scan(env);
         return;
     }
@@ -232,7 +232,7 @@ void postfix_index(TessParserEnv *env) {
         scan(env);
         required_statement(env);
         if (!is_op(env, kOpBracketClose))
-            fail_at_token(env, 502);
+            fail_at_token(env, engine::kErrParenthesis);
         emit_byte(env, kIndex);
         scan(env);
     }
@@ -261,7 +261,7 @@ void statement(TessParserEnv *env) {
 
 void required_statement(TessParserEnv *env) {
     if (is_op(env, kOpSemicolon))
-        fail_at_token(env, 104);
+        fail_at_token(env, engine::kErrKeyExpression);
     statement(env);
 }
 

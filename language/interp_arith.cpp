@@ -27,7 +27,7 @@ void push_concatenation(TessParserEnv *env, const TessValueItem &left, size_t le
     size_t right_length = right.data && right.length > 0 ? static_cast<size_t>(right.length) : 0;
     size_t total = left_length + right_length;
     if (total > 32767)
-        raise(524);
+        raise(engine::kErrStringTooLong);
     need_room(env);
     Temp t = new_temp(env, total);
     if (left_length)
@@ -84,7 +84,7 @@ void op_add(TessParserEnv *env) {
     } else if (is_number(l) && is_number(r)) {
         push_number(env, number_of(env, l) + number_of(env, r), max_decimals(l, r));
     } else {
-        raise(507);
+        raise(engine::kErrTypeMismatch);
     }
 }
 
@@ -94,7 +94,7 @@ void op_sub(TessParserEnv *env) {
     const TessValueItem &l = *left, &r = *right;
     if (l.type == 'C') {
         if (r.type != 'C')
-            raise(507);
+            raise(engine::kErrTypeMismatch);
         size_t n = text_length(l);
         while (n > 0 && l.data[n - 1] == ' ')
             --n;
@@ -105,11 +105,11 @@ void op_sub(TessParserEnv *env) {
         else if (is_number(r))
             push_date(env, static_cast<int64_t>(days_of(l)) - whole(number_of(env, r)));
         else
-            raise(507);
+            raise(engine::kErrTypeMismatch);
     } else if (is_number(l) && is_number(r)) {
         push_number(env, number_of(env, l) - number_of(env, r), max_decimals(l, r));
     } else {
-        raise(507);
+        raise(engine::kErrTypeMismatch);
     }
 }
 
@@ -149,7 +149,7 @@ void op_step(TessParserEnv *env, double by) {
     Held operand(pop_item(env));
     TessValueItem &it = *operand;
     if (!is_number(it))
-        raise(507);
+        raise(engine::kErrTypeMismatch);
     double value = number_of(env, it) + by;
     if (it.origin >= 0 || it.origin == -1) {
         // A field or a variable keeps the new value; numeric text becomes

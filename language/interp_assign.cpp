@@ -40,7 +40,7 @@ void write_field(TessParserEnv *env, int16_t area, int16_t field, const access::
 // be stored.
 void write_memo(TessParserEnv *env, int16_t area, int16_t field, const TessValueItem &text) {
     if (env->user_buffer && area == env->user_area)
-        raise(507);
+        raise(engine::kErrTypeMismatch);
     access::write_memo(env->engine, area, field, text.data, text.data && text.length > 0 ? text.length : 0);
 }
 
@@ -67,11 +67,11 @@ std::string field_image(TessParserEnv *env, const access::FieldDesc &f, const Te
 void store_field(TessParserEnv *env, TessValueItem &target, const TessValueItem &value) {
     access::FieldDesc f;
     if (!access::describe_field(env->engine, target.origin, target.index, &f))
-        raise(94);
+        raise(engine::kErrFieldNumber);
     char ft = f.type, vt = value.type;
     bool fits = ft == vt || (is_text_type(ft) && is_text_type(vt)) || (is_number_type(ft) && is_number_type(vt));
     if (!fits || vt == 'V')
-        raise(507);
+        raise(engine::kErrTypeMismatch);
     if (ft == 'M')
         write_memo(env, target.origin, target.index, value);
     else
@@ -108,7 +108,7 @@ void store_reference(TessParserEnv *env, TessValueItem &target, char type, const
         if (!v) {
             // Deleted while the reference was on the stack.
             access::set_message_F({});
-            raise(513);
+            raise(engine::kErrVariableNotFound);
         }
         before = v->memory;
         update_value(*v, type, data, length, decimals);
@@ -117,7 +117,7 @@ void store_reference(TessParserEnv *env, TessValueItem &target, char type, const
     } else {
         TessElement *e = element_of(target);
         if (!e)
-            raise(522);
+            raise(engine::kErrRange);
         before = e->memory;
         update_value(*e, type, data, length, decimals);
         after = e->memory;
@@ -147,7 +147,7 @@ void op_assign(TessParserEnv *env) {
         }
     } else {
         // A constant or a temporary is nothing to store into.
-        raise(507);
+        raise(engine::kErrTypeMismatch);
     }
     push_item(env, target.release());
 }

@@ -54,7 +54,7 @@ void op_compare(TessParserEnv *env, uint8_t mask) {
         relation = text_relation(l.data, bytes(l), r.data, bytes(r));
     } else {
         // Logicals and memos do not compare, nor do values of two types.
-        raise(507);
+        raise(engine::kErrTypeMismatch);
     }
     push_logical(env, (relation & mask) != 0);
 }
@@ -63,7 +63,7 @@ void op_contains(TessParserEnv *env) {
     Held right(pop_item(env));
     Held left(pop_item(env));
     if (left->type != 'C' || (right->type != 'C' && right->type != 'M'))
-        raise(507);
+        raise(engine::kErrTypeMismatch);
     load_memo(env, *right);
     size_t n = bytes(*left), h = bytes(*right);
     bool found = n == 0;

@@ -46,11 +46,11 @@ long memo_length(TessParserEnv *env, int area, int field) {
 void need_area(TessParserEnv *env, int area) {
     if (area < 0 || area >= access::area_count(env->engine)) {
         access::set_message_L(static_cast<int16_t>(area));
-        raise(68);
+        raise(engine::kErrAreaRange);
     }
     if (!access::area_open(env->engine, area)) {
         access::set_message_W(static_cast<uint16_t>(area));
-        raise(64);
+        raise(engine::kErrNoTable);
     }
 }
 
@@ -59,7 +59,7 @@ access::FieldDesc need_field(TessParserEnv *env, int area, int field) {
     if (!access::describe_field(env->engine, area, field, &f)) {
         access::set_message_W(static_cast<uint16_t>(field));
         access::set_message_table(env->engine, area);
-        raise(94);
+        raise(engine::kErrFieldNumber);
     }
     return f;
 }
@@ -179,7 +179,7 @@ void push_variable(TessParserEnv *env, const char *name, bool create) {
     if (i < 0) {
         if (!create) {
             access::set_message_F(name);
-            raise(513);
+            raise(engine::kErrVariableNotFound);
         }
         need_room(env);
         i = add_variable(env, name, nullptr);
@@ -192,13 +192,13 @@ void push_name(TessParserEnv *env, const char *alias, const char *name, bool cre
         int area = access::area_of_alias(env->engine, alias);
         if (area < 0) {
             access::set_message_F(alias);
-            raise(504);
+            raise(engine::kErrAlias);
         }
         int field = access::find_field(env->engine, area, name);
         if (field < 0) {
             access::set_message_F(name);
             access::set_message_table(env->engine, area);
-            raise(66);
+            raise(engine::kErrNoSuchField);
         }
         push_field(env, static_cast<int16_t>(area), static_cast<int16_t>(field));
         return;
@@ -235,16 +235,16 @@ void op_index(TessParserEnv *env) {
         // A field indexed by k is the field k - 1 places after it.
         int64_t target = static_cast<int64_t>(base->index) + k - 1;
         if (k < 1 || target >= access::field_count(env->engine, base->origin))
-            raise(522);
+            raise(engine::kErrRange);
         push_field(env, base->origin, static_cast<int16_t>(target));
         return;
     }
     if (base->type != 'V')
-        raise(526);
+        raise(engine::kErrIndirection);
     size_t count = 0;
     TessElement *elements = elements_of(*base, &count);
     if (k < 1 || static_cast<size_t>(k) > count)
-        raise(522);
+        raise(engine::kErrRange);
     const TessElement &e = elements[k - 1];
     TessValueItem item{};
     item.origin = -1;

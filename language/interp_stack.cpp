@@ -18,7 +18,7 @@ namespace tess::lang {
 void need_room(TessParserEnv *env, int n) {
     if (env->stack_count + n > kStackItems) {
         access::set_message_W(kStackItems);
-        raise(514);
+        raise(engine::kErrStackFull);
     }
 }
 
@@ -30,7 +30,7 @@ void push_item(TessParserEnv *env, const TessValueItem &item) {
 TessValueItem pop_item(TessParserEnv *env) {
     // The items below the floor are an outer execution's.
     if (env->stack_count <= env->stack_floor || env->stack_count <= 0)
-        raise(506);
+        raise(engine::kErrStackEmpty);
     TessValueItem item = env->stack[--env->stack_count];
     env->stack[env->stack_count] = TessValueItem{};
     env->low_water = std::min(env->low_water, env->stack_count);
@@ -41,7 +41,7 @@ TessValueItem pop_item(TessParserEnv *env) {
 
 TessValueItem &peek_item(TessParserEnv *env, int n) {
     if (n < 1 || env->stack_count - n < env->stack_floor || env->stack_count - n < 0)
-        raise(506);
+        raise(engine::kErrStackEmpty);
     TessValueItem &item = env->stack[env->stack_count - n];
     if (item.origin >= 0)
         refresh_field(env, item);
@@ -66,7 +66,7 @@ void free_item(TessValueItem &item) {
 
 Temp new_temp(TessParserEnv *env, size_t n) {
     if (n > 32767)
-        raise(524);
+        raise(engine::kErrStringTooLong);
     if (env->scratch_used + n <= static_cast<size_t>(kScratchBytes)) {
         char *p = reinterpret_cast<char *>(env->scratch) + env->scratch_used;
         env->scratch_used = static_cast<uint16_t>(env->scratch_used + n);

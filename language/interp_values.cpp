@@ -19,7 +19,7 @@ double number_of(const TessParserEnv *env, const TessValueItem &item) {
     if (item.type == 'R') {
         // A binary number is 8 bytes; anything shorter is not one.
         if (item.length < 8 || !item.data)
-            raise(507);
+            raise(engine::kErrTypeMismatch);
         double v;
         std::memcpy(&v, item.data, sizeof v);
         return v;
@@ -29,12 +29,12 @@ double number_of(const TessParserEnv *env, const TessValueItem &item) {
         // converts them on every read, else in the stored form.
         return access::read_field_number(env->engine, item.data, item.data ? item.length : 0);
     }
-    raise(507);
+    raise(engine::kErrTypeMismatch);
 }
 
 bool logical_of(const TessValueItem &item) {
     if (item.type != 'L')
-        raise(507);
+        raise(engine::kErrTypeMismatch);
     return item.data && item.length > 0 && item.data[0] == 'T';
 }
 

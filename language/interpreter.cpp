@@ -44,7 +44,7 @@ struct RunScope {
     explicit RunScope(TessParserEnv *e) : env(e), code(e->code), mark(e->scratch_mark), low_water(e->low_water) {
         if (env->run_depth >= kMaxRunDepth) {
             access::set_message_W(kStackItems);
-            raise(514);
+            raise(engine::kErrStackFull);
         }
         ++env->run_depth;
         // Temporaries of this run lie above those of any run in progress.
@@ -78,12 +78,12 @@ void keep_one_value(TessParserEnv *env, int16_t base) {
 
 void call_builtin(TessParserEnv *env, uint16_t n) {
     if (n >= kBuiltinCount)
-        raise(508);
+        raise(engine::kErrCodeCorrupted);
     const Builtin &b = kBuiltins[n];
     if (!b.routine) {
         access::set_message_F(b.name);
         access::set_message_D({});
-        raise(525);
+        raise(engine::kErrFunction);
     }
     b.routine(env);
 }
@@ -107,7 +107,7 @@ void run_code(TessParserEnv *env, const unsigned char *code) {
     for (;;) {
         env->code = const_cast<unsigned char *>(ip);
         if (env->step_limit && ++env->steps > env->step_limit)
-            raise(508);
+            raise(engine::kErrCodeCorrupted);
         const unsigned char *next;
         switch (*ip) {
         case kEnd:
@@ -226,7 +226,7 @@ void run_code(TessParserEnv *env, const unsigned char *code) {
             break;
         }
         default:
-            raise(508);
+            raise(engine::kErrCodeCorrupted);
         }
     }
 }
@@ -301,7 +301,7 @@ void deliver(TessParserEnv *env, const Delivery &to) {
 int16_t execute(TessParserEnv *env, const char *code, char *record, int16_t buffer_arg, const Delivery &to) {
     if (!env) {
         access::report_without_instance(access::kReportExecute);
-        return 64;
+        return engine::kErrNoTable;
     }
     int16_t error = 0;
     {
@@ -323,7 +323,7 @@ int16_t execute(TessParserEnv *env, const char *code, char *record, int16_t buff
         } catch (const LangError &e) {
             error = e.code;
         } catch (const std::bad_alloc &) {
-            error = 47;
+            error = engine::kErrNoMemory;
         }
         // An execution inside another must not leave its partial stack
         // where the outer one would take it for its own operands.  The

@@ -39,7 +39,7 @@ struct LockedInIndexMode {
 int16_t compile_expression(uint16_t handle, const char *text, char *code, size_t capacity, bool *numeric_field) {
     LockedInIndexMode locked(handle);
     if (!locked.env)
-        return 47;
+        return engine::kErrNoMemory;
     std::memset(code, 0, capacity);
     size_t usable = std::min<size_t>(capacity, std::numeric_limits<uint16_t>::max());
     const char *source = text;
@@ -58,7 +58,7 @@ int16_t evaluate_expression(uint16_t handle, const char *code, const char *image
         LockedInIndexMode locked(handle);
         TessParserEnv *env = locked.env;
         if (!env)
-            return 47;
+            return engine::kErrNoMemory;
         // The interpreter writes into the image only for code that stores
         // into a field of the current area.
         rc = execute_whole(env, code, const_cast<char *>(image), terminated ? 1 : 0, value);

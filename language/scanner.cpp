@@ -76,12 +76,12 @@ void bind_field(TessParserEnv *env, Token &t, int area, int field) {
 void scan_alias_reference(TessParserEnv *env, const unsigned char *after_arrow) {
     Token &t = env->cs.tok;
     if (std::strlen(t.text) >= static_cast<size_t>(kAliasBytes))
-        fail_at_token(env, 104);
+        fail_at_token(env, engine::kErrKeyExpression);
     std::strcpy(t.alias, t.text);
     const unsigned char *p = skip_space(after_arrow);
     size_t n = run_length(p);
     if (n == 0 || n >= static_cast<size_t>(kTokenBytes))
-        fail_at_token(env, 104);
+        fail_at_token(env, engine::kErrKeyExpression);
     copy_upper(t.text, p, n);
     t.pos = reinterpret_cast<const char *>(p + n);
     if (std::strcmp(t.alias, "M") == 0) {
@@ -99,7 +99,7 @@ void scan_alias_reference(TessParserEnv *env, const unsigned char *after_arrow) 
     if (field < 0) {
         access::set_message_F(std::string(t.text).substr(0, 16));
         access::set_message_table(env->engine, area);
-        raise(66);
+        raise(engine::kErrNoSuchField);
     }
     t.alias[0] = 0;
     bind_field(env, t, area, field);
@@ -109,7 +109,7 @@ void scan_identifier(TessParserEnv *env, const unsigned char *p) {
     Token &t = env->cs.tok;
     size_t n = run_length(p);
     if (n >= static_cast<size_t>(kTokenBytes))
-        fail_at_token(env, 104);
+        fail_at_token(env, engine::kErrKeyExpression);
     copy_upper(t.text, p, n);
     const unsigned char *after = skip_space(p + n);
     t.pos = reinterpret_cast<const char *>(after);
@@ -160,7 +160,7 @@ void scan_dotted(TessParserEnv *env, const unsigned char *p) {
     Token &t = env->cs.tok;
     size_t n = run_length(p);
     if (n >= static_cast<size_t>(kTokenBytes))
-        fail_at_token(env, 104);
+        fail_at_token(env, engine::kErrKeyExpression);
     copy_upper(t.text, p, n);
     t.pos = reinterpret_cast<const char *>(p + n);
     const char *w = t.text;
@@ -210,11 +210,11 @@ void scan(TessParserEnv *env) {
         while (*q && *q != c)
             ++q;
         if (!*q)
-            fail_from_start(env, 503);
+            fail_from_start(env, engine::kErrUnterminatedString);
         size_t n = static_cast<size_t>(q - p - 1);
         // The constant's length is one byte read as a signed value.
         if (n >= static_cast<size_t>(kTokenBytes))
-            fail_at_token(env, 104);
+            fail_at_token(env, engine::kErrKeyExpression);
         std::memcpy(t.text, p + 1, n);
         t.text[n] = 0;
         t.cls = kTokString;

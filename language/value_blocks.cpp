@@ -44,7 +44,7 @@ uint16_t register_block(std::unique_ptr<ValueBlock> b) {
     value_handles().reserve(value_handles().size() + 1);
     uint16_t h = platform::handle_new(platform::HandleKind::Block, b.get());
     if (!h)
-        raise(47);
+        raise(engine::kErrNoMemory);
     value_handles().insert(h);
     b.release();
     return h;
@@ -58,7 +58,7 @@ uint16_t block_new(size_t n) {
         b->bytes.assign(n, 0);
         return register_block(std::move(b));
     } catch (const std::bad_alloc &) {
-        raise(47);
+        raise(engine::kErrNoMemory);
     }
 }
 
@@ -69,7 +69,7 @@ uint16_t block_new_array(size_t n) {
         b->elements.assign(n, TessElement{'C', nullptr, 0, 0, 0});
         return register_block(std::move(b));
     } catch (const std::bad_alloc &) {
-        raise(47);
+        raise(engine::kErrNoMemory);
     }
 }
 

@@ -86,11 +86,11 @@ TESS_API int16_t DBPARSERADDVAR(TessParserEnv *env, const char *name, char type,
             // Without a variable table a name can only have been a field.
             access::set_message_F(given);
             access::set_message_table(env->engine, access::current_area(env->engine));
-            raise(66);
+            raise(engine::kErrNoSuchField);
         }
         if (env->var_count >= env->var_capacity) {
             access::set_message_W(env->var_count);
-            raise(511);
+            raise(engine::kErrVariableTableFull);
         }
         Variable v;
         std::strncpy(v.name, given, kVarNameChars);

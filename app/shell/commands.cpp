@@ -95,8 +95,8 @@ void cmd_skip_deleted(AppState &app, int)
 {
     if (!app.engine)
         return;
-    const int16_t now = DBGETDLL(app.engine, 4) ? 0 : 1;
-    DBSETDLL(app.engine, 4, now);
+    const int16_t now = DBGETDLL(app.engine, TESS_SET_SKIP_DELETED) ? 0 : 1;
+    DBSETDLL(app.engine, TESS_SET_SKIP_DELETED, now);
     if (QAction *a = app.frame ? app.frame->action(kCmdSkipDeleted) : nullptr) {
         a->setCheckable(true);
         a->setChecked(now != 0);

@@ -107,7 +107,7 @@ void apply_enabling_rules(AppState &app)
         del->setText(platform::qt::load_string(rules.delete_is_recall ? kStrRecallRecord : kStrDeleteRecord));
     if (QAction *skip = app.frame->action(kCmdSkipDeleted)) {
         skip->setCheckable(true);
-        skip->setChecked(app.engine && DBGETDLL(app.engine, 4) != 0);
+        skip->setChecked(app.engine && DBGETDLL(app.engine, TESS_SET_SKIP_DELETED) != 0);
     }
 }
 

@@ -29,7 +29,7 @@ void recover(AppState &app)
     if (app.parts.release_output)
         app.parts.release_output(app);
     if (app.engine) {
-        DBSETDLL(app.engine, 2, 1);
+        DBSETDLL(app.engine, TESS_SET_SHOW_ERRORS, 1);
         // A nested point that was left without restoring the previous one
         // must not catch the next failure of the main loop.
         if (app.recovery && DBGETCATCHDLL(app.engine) != app.recovery)

@@ -115,9 +115,9 @@ bool initialise(AppState &app, const StartOptions &options)
     read_libraries(app, section);
     if (!ensure_engine(app))
         return false;
-    DBSETDLL(app.engine, 4, int16_t(platform::profile_int(section, "SkipDeleted", 0) != 0));
-    const int odometer = platform::profile_int(section, "Odometer", DBGETDLL(app.engine, 14));
-    DBSETDLL(app.engine, 14, int16_t(odometer));
+    DBSETDLL(app.engine, TESS_SET_SKIP_DELETED, int16_t(platform::profile_int(section, "SkipDeleted", 0) != 0));
+    const int odometer = platform::profile_int(section, "Odometer", DBGETDLL(app.engine, TESS_SET_ODOMETER_STEP));
+    DBSETDLL(app.engine, TESS_SET_ODOMETER_STEP, int16_t(odometer));
     read_status_font(app);
     // Help file path and the logo's size.
     app.help_path = help_file_path();
@@ -175,7 +175,7 @@ bool start_program(AppState &app, const std::vector<std::string> &args, const St
     measure_device(app);
     // The engine's caption and the owner of its progress window.
     DBSETCAPTIONDLL(app.engine, to_ansi(app.app_name).c_str());
-    DBSETDLL(app.engine, 15, int16_t(platform::qt::window_handle(app.frame)));
+    DBSETDLL(app.engine, TESS_SET_OWNER_WINDOW, int16_t(platform::qt::window_handle(app.frame)));
     // The program's expression environment replaces the engine's own.
     app.parser_env = DBPARSERALLOCENVDLL(app.engine, 128, 0, TESSARYMYCOMPILE, TESSARYMYEXECUTE);
     if (!app.parser_env)

@@ -46,7 +46,7 @@ struct GuardFixture : ::testing::Test {
         ASSERT_EQ(p.app().env.databases.size(), 1u);
         EXPECT_EQ(p.app().env.databases[0].alias.str(), "CUSTOMER");
         EXPECT_EQ(DBGETCATCHDLL(p.app().engine), p.app().recovery);
-        EXPECT_EQ(DBGETDLL(p.app().engine, 2), 1);
+        EXPECT_EQ(DBGETDLL(p.app().engine, TESS_SET_SHOW_ERRORS), 1);
     }
 };
 

@@ -58,7 +58,7 @@ TEST_F(RecoveryFixture, AnsweredNoReturnsToTheLoopWithTheEnvironmentIntact)
     ASSERT_EQ(p.app().env.databases.size(), 1u);
     EXPECT_EQ(p.app().env.databases[0].alias.str(), "CUSTOMER");
     EXPECT_EQ(DBGETCATCHDLL(p.app().engine), p.app().recovery);
-    EXPECT_EQ(DBGETDLL(p.app().engine, 2), 1);
+    EXPECT_EQ(DBGETDLL(p.app().engine, TESS_SET_SHOW_ERRORS), 1);
     EXPECT_TRUE(p.item(app::kCmdRun).exists);
 
     // The message loop goes on: a command queued after the failure runs,

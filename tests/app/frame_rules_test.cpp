@@ -177,10 +177,10 @@ TEST(FrameRules, SkipDeletedFollowsProfileAndToggles)
         ProgramDriver p;
         ASSERT_TRUE(p.started());
         EXPECT_TRUE(p.item(kCmdSkipDeleted).checked);
-        EXPECT_EQ(DBGETDLL(p.app().engine, 4), 1);
+        EXPECT_EQ(DBGETDLL(p.app().engine, TESS_SET_SKIP_DELETED), 1);
         p.send(kCmdSkipDeleted);
         EXPECT_FALSE(p.item(kCmdSkipDeleted).checked);
-        EXPECT_EQ(DBGETDLL(p.app().engine, 4), 0);
+        EXPECT_EQ(DBGETDLL(p.app().engine, TESS_SET_SKIP_DELETED), 0);
     }
     unsetenv("TESSARY_PROFILE");
     platform::profile_reload();

@@ -40,11 +40,11 @@ TEST(FrameStartup, FrameEngineParserAndRecoveryPoint)
     DBGETCAPTIONDLL(a.engine, caption);
     EXPECT_STREQ(caption, "Tessary");
     // Shared use and error messages on, skip deleted off, odometer 100.
-    EXPECT_EQ(DBGETDLL(a.engine, 6), 1);
-    EXPECT_EQ(DBGETDLL(a.engine, 2), 1);
-    EXPECT_EQ(DBGETDLL(a.engine, 4), 0);
-    EXPECT_EQ(DBGETDLL(a.engine, 14), 100);
-    EXPECT_NE(DBGETDLL(a.engine, 15), 0);
+    EXPECT_EQ(DBGETDLL(a.engine, TESS_SET_SHARED), 1);
+    EXPECT_EQ(DBGETDLL(a.engine, TESS_SET_SHOW_ERRORS), 1);
+    EXPECT_EQ(DBGETDLL(a.engine, TESS_SET_SKIP_DELETED), 0);
+    EXPECT_EQ(DBGETDLL(a.engine, TESS_SET_ODOMETER_STEP), 100);
+    EXPECT_NE(DBGETDLL(a.engine, TESS_SET_OWNER_WINDOW), 0);
     // The environment file's version from strings 155 and 156.
     EXPECT_EQ(a.format_major, 2);
     EXPECT_EQ(a.format_minor, 0);
@@ -70,7 +70,7 @@ TEST(FrameStartup, ProfileSettingsReachEngineAndStatusLine)
     {
         ProgramDriver p;
         ASSERT_TRUE(p.started());
-        EXPECT_EQ(DBGETDLL(p.app().engine, 14), 250);
+        EXPECT_EQ(DBGETDLL(p.app().engine, TESS_SET_ODOMETER_STEP), 250);
         EXPECT_EQ(p.app().status_font_face, QStringLiteral("Courier"));
         EXPECT_EQ(p.app().status_line->font().pointSize(), 14);
         // "Library" = 2 with only "Library1" given: the second name is empty.

@@ -49,27 +49,27 @@ TEST_F(FrameTest, SettingsByNumber) {
         EXPECT_EQ(DBGETDLL(h, n), 0);
     }
     // Shared clears exclusive.
-    DBSETDLL(h, 1, 1);
-    DBSETDLL(h, 6, 1);
-    EXPECT_EQ(DBGETDLL(h, 1), 0);
-    EXPECT_EQ(DBSETDLL(h, 6, 0), 1);
+    DBSETDLL(h, TESS_SET_EXCLUSIVE, 1);
+    DBSETDLL(h, TESS_SET_SHARED, 1);
+    EXPECT_EQ(DBGETDLL(h, TESS_SET_EXCLUSIVE), 0);
+    EXPECT_EQ(DBSETDLL(h, TESS_SET_SHARED, 0), 1);
 }
 
 TEST_F(FrameTest, AreaSettingsNeedATable) {
     uint16_t h = engine.h;
     DBSELECTDLL(h, 2);
-    EXPECT_EQ(DBGETDLL(h, 5), 0);
+    EXPECT_EQ(DBGETDLL(h, TESS_SET_COMMIT_AFTER_WRITE), 0);
     EXPECT_EQ(DBGETRESULTDLL(h), 64);
-    EXPECT_EQ(DBSETDLL(h, 11, 1), 0);
+    EXPECT_EQ(DBSETDLL(h, TESS_SET_TERMINATED, 1), 0);
     EXPECT_EQ(DBGETRESULTDLL(h), 64);
 
-    DBSETDLL(h, 12, 1);  // terminated default for areas opened later
-    DBSETDLL(h, 13, 1);  // commit default
+    DBSETDLL(h, TESS_SET_TERMINATED_DEFAULT, 1);
+    DBSETDLL(h, TESS_SET_COMMIT_DEFAULT, 1);
     ASSERT_EQ(DBUSEDLL(h, table("P.DBF").c_str()), 0);
-    EXPECT_EQ(DBGETDLL(h, 11), 1);
-    EXPECT_EQ(DBGETDLL(h, 5), 1);
-    EXPECT_EQ(DBSETDLL(h, 11, 0), 1);
-    EXPECT_EQ(DBGETDLL(h, 11), 0);
+    EXPECT_EQ(DBGETDLL(h, TESS_SET_TERMINATED), 1);
+    EXPECT_EQ(DBGETDLL(h, TESS_SET_COMMIT_AFTER_WRITE), 1);
+    EXPECT_EQ(DBSETDLL(h, TESS_SET_TERMINATED, 0), 1);
+    EXPECT_EQ(DBGETDLL(h, TESS_SET_TERMINATED), 0);
 }
 
 TEST_F(FrameTest, SelectingAreas) {
@@ -178,7 +178,7 @@ TEST_F(FrameTest, NameToPathList) {
 TEST(ErrorReport, ComposedTextOfError64) {
     Engine engine;
     DBSELECTDLL(engine.h, 5);
-    DBSETDLL(engine.h, 2, 1);
+    DBSETDLL(engine.h, TESS_SET_SHOW_ERRORS, 1);
     TESSPUSHANSWERDLL(TESS_IDYES);
     EXPECT_EQ(DBFIELDCOUNTDLL(engine.h), 0);
     EXPECT_EQ(DBGETRESULTDLL(engine.h), 64);
@@ -213,7 +213,7 @@ TEST(ErrorReport, PlaceholdersAndCodesWithoutText) {
 
 TEST(ErrorReport, NoUnwindsToTheRecoveryPoint) {
     Engine engine;
-    DBSETDLL(engine.h, 2, 1);
+    DBSETDLL(engine.h, TESS_SET_SHOW_ERRORS, 1);
     uint16_t rp = TESSNEWCATCHDLL();
     ASSERT_NE(rp, 0);
     DBSETCATCHDLL(engine.h, rp);
@@ -237,7 +237,7 @@ TEST(ErrorReport, NoWithoutRecoveryPointEndsTheProgramWithStatus1) {
         __lsan_disable();  // the program ends on the spot, owning what it had
 #endif
         Engine engine;
-        DBSETDLL(engine.h, 2, 1);
+        DBSETDLL(engine.h, TESS_SET_SHOW_ERRORS, 1);
         TESSPUSHANSWERDLL(TESS_IDNO);
         DBSELECTDLL(engine.h, 99);
         return 0;  // not reached
@@ -248,10 +248,10 @@ TEST(ErrorReport, NoWithoutRecoveryPointEndsTheProgramWithStatus1) {
 TEST(ErrorReport, NotShownWithShowErrorsOff) {
     Engine engine;
     char before[512], after[512];
-    DBSETDLL(engine.h, 2, 1);
+    DBSETDLL(engine.h, TESS_SET_SHOW_ERRORS, 1);
     DBSELECTDLL(engine.h, 98);  // shown and answered with the default, Yes
     TESSLASTMESSAGEDLL(before, sizeof before);
-    DBSETDLL(engine.h, 2, 0);
+    DBSETDLL(engine.h, TESS_SET_SHOW_ERRORS, 0);
     EXPECT_EQ(DBSELECTDLL(engine.h, 99), 0);
     EXPECT_EQ(DBGETRESULTDLL(engine.h), 68);
     TESSLASTMESSAGEDLL(after, sizeof after);

@@ -205,7 +205,7 @@ TEST_F(IndexBuild, NumericKeysInLocalFormEqualTheInsertedOnes) {
     // comma; the build converts each record read from the file the same
     // way before it builds the key.
     BlockSize block(4096, "[intl]\nsDecimal=,\nsThousand=.\n");
-    DBSETDLL(h, 3, 1);
+    DBSETDLL(h, TESS_SET_LOCAL_NUMBERS, 1);
     open_table(kFields);
     std::string inserted = built("LINS", "AMOUNT");  // empty: filled below
     ASSERT_EQ(DBUSEINDEXDLL(h, inserted.c_str()), 0);
@@ -428,13 +428,13 @@ TEST_F(IndexBuild, AKeyFailingMidwayLeavesNeitherIndexNorTemporaryFiles) {
     records[650].values[0] = "BOOM";
     open_table(kFields, records);
     BlockSize block(200);
-    DBSETDLL(h, 6, 1);  // shared use, which the build switches off
+    DBSETDLL(h, TESS_SET_SHARED, 1);  // shared use, which the build switches off
     for (bool unwind : {false, true}) {
         SCOPED_TRACE(unwind);
         std::string path = built("K", "NAME");  // an existing file, replaced and then lost
         g_unwind = unwind;
         g_inner = tess::engine::set_key_evaluator(failing_on_boom);
-        DBSETDLL(h, 2, unwind ? 1 : 0);
+        DBSETDLL(h, TESS_SET_SHOW_ERRORS, unwind ? 1 : 0);
         uint16_t rp = TESSNEWCATCHDLL();
         uint16_t old = DBSETCATCHDLL(h, rp);
         TESSPUSHANSWERDLL(TESS_IDNO);
@@ -442,13 +442,13 @@ TEST_F(IndexBuild, AKeyFailingMidwayLeavesNeitherIndexNorTemporaryFiles) {
         int16_t code = TessCatch(rp, [&] { rc = DBINDEXDLL(h, path.c_str(), "NAME"); });
         DBSETCATCHDLL(h, old);
         TESSFREECATCHDLL(rp);
-        DBSETDLL(h, 2, 0);
+        DBSETDLL(h, TESS_SET_SHOW_ERRORS, 0);
         tess::engine::set_key_evaluator(g_inner);
         EXPECT_EQ(unwind ? code : rc, 507);
         EXPECT_FALSE(std::filesystem::exists(path));
         EXPECT_TRUE(temp_files(dir.path()).empty());
-        EXPECT_EQ(DBGETDLL(h, 6), 1);
-        EXPECT_EQ(DBGETDLL(h, 1), 0);
+        EXPECT_EQ(DBGETDLL(h, TESS_SET_SHARED), 1);
+        EXPECT_EQ(DBGETDLL(h, TESS_SET_EXCLUSIVE), 0);
         EXPECT_EQ(DBINDEXCOUNTDLL(h), 0);
     }
     // The key evaluator is the language's again: the next build works.
@@ -518,8 +518,8 @@ TEST_F(IndexBuild, SharedUseBuildsAndStaysShared) {
     NtxCheck c = check_ntx(built("S", "NAME"));
     EXPECT_EQ(c.error, "");
     EXPECT_EQ(c.entries.size(), 300u);
-    EXPECT_EQ(DBGETDLL(h, 6), 1);
-    EXPECT_EQ(DBGETDLL(h, 1), 0);
+    EXPECT_EQ(DBGETDLL(h, TESS_SET_SHARED), 1);
+    EXPECT_EQ(DBGETDLL(h, TESS_SET_EXCLUSIVE), 0);
     h = saved;
 }
 

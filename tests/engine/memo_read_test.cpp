@@ -59,7 +59,7 @@ struct MemoRead : ::testing::Test {
         close(writer);
         ASSERT_GE(replaced, 1);
         // The report is shown (answered Yes) so that its text can be read.
-        DBSETDLL(h, 2, 1);
+        DBSETDLL(h, TESS_SET_SHOW_ERRORS, 1);
         TESSPUSHANSWERDLL(TESS_IDYES);
     }
     std::string message() {

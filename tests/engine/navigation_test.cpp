@@ -63,7 +63,7 @@ TEST_F(NavigationTest, EmptyTable) {
 
 TEST_F(NavigationTest, EveryRecordDeletedWithSkipDeleted) {
     open(records(3, {1, 2, 3}));
-    DBSETDLL(h, 4, 1);
+    DBSETDLL(h, TESS_SET_SKIP_DELETED, 1);
     EXPECT_EQ(DBTOPDLL(h), 0);
     EXPECT_EQ(DBEOFDLL(h), 1);
     EXPECT_EQ(DBBOFDLL(h), 0);
@@ -89,7 +89,7 @@ TEST_F(NavigationTest, SkipsInNaturalOrder) {
         {5, -4, true, 0, false, true},
     };
     for (const Case &c : cases) {
-        DBSETDLL(h, 4, c.skip_deleted);
+        DBSETDLL(h, TESS_SET_SKIP_DELETED, c.skip_deleted);
         ASSERT_EQ(DBGOTODLL(h, c.start), 0);
         EXPECT_EQ(DBSKIPDLL(h, c.count), 0);
         EXPECT_EQ(DBRECNODLL(h), c.recno) << c.start << " skip " << c.count;
@@ -145,7 +145,7 @@ TEST_F(NavigationTest, FilterHidesRecordsButNotAGoTo) {
     EXPECT_EQ(DBGETFILTERDLL(h), hide_even);
     EXPECT_EQ(DBSETFILTERARGDLL(h, 1), 0);
     EXPECT_EQ(DBGETFILTERARGDLL(h), 1);
-    DBSETDLL(h, 4, 1);
+    DBSETDLL(h, TESS_SET_SKIP_DELETED, 1);
     DBTOPDLL(h);
     std::vector<int> seen;
     for (; !DBEOFDLL(h); DBSKIPDLL(h, 1))
@@ -183,10 +183,10 @@ TEST_F(NavigationTest, SkipZeroWritesThePendingChange) {
 
 TEST_F(NavigationTest, ResetReachesTheDiskForAnotherProcess) {
     open(records(2));
-    DBSETDLL(h, 6, 1);  // shared: the second process may open it too
+    DBSETDLL(h, TESS_SET_SHARED, 1);  // shared: the second process may open it too
     DBUSEDLL(h, "");
     ASSERT_EQ(DBUSEDLL(h, dir.file("NAV.DBF").c_str()), 0);
-    DBSETDLL(h, 6, 0);  // keep writes lazy for the test
+    DBSETDLL(h, TESS_SET_SHARED, 0);  // keep writes lazy for the test
     ASSERT_EQ(DBREPLACEDLL(h, 1, "seen"), 0);
     auto other_sees = [&] {
         return run_child([&] {
@@ -203,7 +203,7 @@ TEST_F(NavigationTest, ResetReachesTheDiskForAnotherProcess) {
 }
 
 TEST_F(NavigationTest, SharedUseRecomputesTheCount) {
-    DBSETDLL(h, 6, 1);
+    DBSETDLL(h, TESS_SET_SHARED, 1);
     open(records(2));
     EXPECT_EQ(DBRECCOUNTDLL(h), 2);
     int status = run_child([&] {

@@ -79,7 +79,7 @@ TEST_F(Names, KeyOrderNavigation) {
 TEST_F(Names, SkipDeletedAndFilterInKeyOrder) {
     ASSERT_EQ(DBGOTODLL(h, 7), 0);
     ASSERT_EQ(DBDELETEDLL(h, 1), 0);
-    DBSETDLL(h, 4, 1);
+    DBSETDLL(h, TESS_SET_SKIP_DELETED, 1);
     EXPECT_EQ(key_order(), (std::vector<int32_t>{4, 6, 2, 1, 5, 3, 9, 8}));
     ASSERT_EQ(DBSEEKDLL(h, "SMITH"), 0);
     ASSERT_EQ(DBSKIPDLL(h, 1), 0);
@@ -98,7 +98,7 @@ TEST_F(Names, TopAndBottomWithNothingVisibleInKeyOrder) {
         ASSERT_EQ(DBGOTODLL(h, n), 0);
         ASSERT_EQ(DBDELETEDLL(h, 1), 0);
     }
-    DBSETDLL(h, 4, 1);
+    DBSETDLL(h, TESS_SET_SKIP_DELETED, 1);
     ASSERT_EQ(DBTOPDLL(h), 0);
     EXPECT_TRUE(DBEOFDLL(h));
     EXPECT_FALSE(DBBOFDLL(h));
@@ -197,7 +197,7 @@ TEST_F(Names, WorkBufferSeeks) {
     ASSERT_EQ(DBWRKLTESEEKDLL(h), 0);
     EXPECT_EQ(DBRECNODLL(h), 5);
     // In the terminated-fields layout each field ends at its NUL.
-    DBSETDLL(h, 11, 1);
+    DBSETDLL(h, TESS_SET_TERMINATED, 1);
     ASSERT_EQ(DBWRKBLANKDLL(h), 0);
     std::strcpy(DBWRKADLL(h, 0), "YOUNG");
     ASSERT_EQ(DBWRKSEEKDLL(h), 0);
@@ -220,7 +220,7 @@ TEST_F(Names, SearchKeyLeavesTheRecordAlone) {
     ASSERT_EQ(DBGOTODLL(h, 3), 0);
     ASSERT_EQ(DBDELETEDLL(h, 1), 0);
     ASSERT_EQ(DBSKIPDLL(h, 0), 0);  // the flag is read from the file
-    DBSETDLL(h, 4, 1);
+    DBSETDLL(h, TESS_SET_SKIP_DELETED, 1);
     EXPECT_EQ(DBSEARCHKEYDLL(h, 0, "SMITH", 5), 7);
 }
 
@@ -320,7 +320,7 @@ TEST(NtxHeader, MaximumAndHalf) {
 // Two programs sharing one index: each reads what the other changed.
 TEST_F(LanguageNtxTest, SharedUseRereadsChangedPages) {
     Engine second(16, 1);
-    DBSETDLL(h, 6, 1);
+    DBSETDLL(h, TESS_SET_SHARED, 1);
     open_table(kFields);
     std::string index = make_index("NAME", "NAME", 10);
     ASSERT_EQ(DBUSEINDEXDLL(h, index.c_str()), 0);
@@ -452,7 +452,7 @@ namespace {
 // index serves whatever the user's formats are.
 TEST_F(LanguageNtxTest, NumericKeysWithLocalNumbers) {
     IntlProfile intl("sDecimal=,\nsThousand=.\n");
-    DBSETDLL(h, 3, 1);
+    DBSETDLL(h, TESS_SET_LOCAL_NUMBERS, 1);
     open_table({{"N", 'N', 10, 2}}, {{{"1234.50"}}, {{"-3.25"}}, {{"99.00"}}});
     std::string index = make_index("N", "N", 10, 2);
     ASSERT_EQ(DBUSEINDEXDLL(h, index.c_str()), 0);

@@ -94,7 +94,7 @@ TEST_F(Ranges, WorkBufferKeyTrimmedByTheSetting) {
     EXPECT_EQ(low, "BAKER");
     EXPECT_EQ(key_order(), (std::vector<int32_t>{2, 7}));
 
-    DBSETDLL(h, 10, 0);
+    DBSETDLL(h, TESS_SET_RANGE_TRIMMING, 0);
     ASSERT_EQ(DBWRKSETRANGEDLL(h), 0);
     EXPECT_EQ(get_range(&low, &high), 8);
     EXPECT_EQ(key_order(), (std::vector<int32_t>{2}));

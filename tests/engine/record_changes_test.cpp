@@ -56,7 +56,7 @@ TEST_F(RecordChanges, ReplacePadsAndCuts) {
 }
 
 TEST_F(RecordChanges, CommitAfterWriteWritesAtOnce) {
-    DBSETDLL(h, 5, 1);
+    DBSETDLL(h, TESS_SET_COMMIT_AFTER_WRITE, 1);
     ASSERT_EQ(DBGOTODLL(h, 3), 0);
     ASSERT_EQ(DBREPLACEDLL(h, 1, "now"), 0);
     EXPECT_NE(read_file(path).find("now       "), std::string::npos);
@@ -115,7 +115,7 @@ TEST_F(RecordChanges, Appends) {
 }
 
 TEST_F(RecordChanges, TerminatedWorkBuffer) {
-    DBSETDLL(h, 11, 1);
+    DBSETDLL(h, TESS_SET_TERMINATED, 1);
     ASSERT_EQ(DBGOTODLL(h, 1), 0);
     ASSERT_EQ(DBWRKBLANKDLL(h), 0);
     ASSERT_EQ(DBUPDATEFROMWRKDLL(h), 0);

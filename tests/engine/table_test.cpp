@@ -104,7 +104,7 @@ TEST_F(TableTest, BufferAddressesAndWorkCopies) {
     EXPECT_EQ(DBWRKADLL(h, 2), work + 9);
 
     // Terminated mode: every field ends with a NUL, and so does the buffer.
-    DBSETDLL(h, 11, 1);
+    DBSETDLL(h, TESS_SET_TERMINATED, 1);
     EXPECT_EQ(DBCOPYTOWRKDLL(h), 0);
     EXPECT_EQ(DBWRKADLL(h, 2), work + 11);
     EXPECT_EQ(work[6], '\0');
@@ -354,7 +354,7 @@ TEST(LocalNumbers, ConvertedOnReadAndWrite) {
     write_table(path, {{"AMOUNT", 'N', 10, 2}, {"NAME", 'C', 3}}, {{{"1234.50", "abc"}}});
     {
         Engine engine;
-        DBSETDLL(engine.h, 3, 1);
+        DBSETDLL(engine.h, TESS_SET_LOCAL_NUMBERS, 1);
         ASSERT_EQ(DBUSEDLL(engine.h, path.c_str()), 0);
         EXPECT_EQ(field_text(engine.h, 0), "  1.234,50");
         ASSERT_EQ(DBREPLACEDLL(engine.h, 0, "  2.000,25"), 0);

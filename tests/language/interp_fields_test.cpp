@@ -242,14 +242,14 @@ TEST_F(Fields, NumericFieldsInTheLocalFormWhenTheEngineKeepsThem) {
     // A decimal comma, and numbers converted on every read and write.
     ScopedProfile intl("[intl]\nsDecimal=,\nsThousand=.\n");
     ASSERT_EQ(DBCLOSEDLL(engine), 0);
-    DBSETDLL(engine, 3, 1);
+    DBSETDLL(engine, TESS_SET_LOCAL_NUMBERS, 1);
     open_customers();
     EXPECT_EQ(run("AMOUNT").text, "  123,45");
     EXPECT_EQ(run("AMOUNT * 2").text, "246.9");
     EXPECT_EQ(run("AMOUNT := 1234.5").text, "1.234,50");
     EXPECT_EQ(run("AMOUNT > 1234").text, "T");
     ASSERT_EQ(DBCLOSEDLL(engine), 0);
-    DBSETDLL(engine, 3, 0);
+    DBSETDLL(engine, TESS_SET_LOCAL_NUMBERS, 0);
     open_customers();
     EXPECT_EQ(field_text(engine, 1), " 1234.50") << "stored with a point";
     EXPECT_EQ(run("AMOUNT").text, " 1234.50");
