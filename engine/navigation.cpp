@@ -45,7 +45,7 @@ int16_t commit_area(Instance *in, Area *a) {
     int fd = use_file(in, &a->file);
     if (fd < 0) {
         msg().D = table_name_for_message(a);
-        return kErrTableOpen;
+        return file_failure(&a->file, kErrTableOpen);
     }
     rc = update_header(in, a);
     if (rc)

@@ -134,7 +134,7 @@ TEST_F(FileLimit, ExclusiveTablesKeepTheirShareModeUnderTheLimit) {
 
 // A table opened without a share mode of its own may be closed under the
 // limit; when another program has taken it meanwhile, the next move says
-// so (57), and once it is free again the table goes on.
+// so (57), and so does a commit; once it is free again the table goes on.
 TEST_F(FileLimit, ARefusedReopenIsASharingViolation) {
     Line to_child, from_child;
     pid_t child = start_child([&] {
@@ -151,8 +151,9 @@ TEST_F(FileLimit, ARefusedReopenIsASharingViolation) {
             return 3;
         DBSELECTDLL(engine.h, 0);
         int16_t refused = DBSKIPDLL(engine.h, 1);
+        int16_t refused_commit = DBRESETDLL(engine.h);
         from_child.send('s');
-        if (refused != 57 || DBGETRESULTDLL(engine.h) != 57)
+        if (refused != 57 || refused_commit != 57 || DBGETRESULTDLL(engine.h) != 57)
             return 4;
         if (to_child.receive() != 'f')
             return 5;
