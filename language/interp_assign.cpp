@@ -66,8 +66,11 @@ std::string field_image(TessParserEnv *env, const access::FieldDesc &f, const Te
 
 void store_field(TessParserEnv *env, TessValueItem &target, const TessValueItem &value) {
     access::FieldDesc f;
-    if (!access::describe_field(env->engine, target.origin, target.index, &f))
+    if (!access::describe_field(env->engine, target.origin, target.index, &f)) {
+        access::set_message_W(static_cast<uint16_t>(target.index));
+        access::set_message_table(env->engine, target.origin);
         raise(engine::kErrFieldNumber);
+    }
     char ft = f.type, vt = value.type;
     bool fits = ft == vt || (is_text_type(ft) && is_text_type(vt)) || (is_number_type(ft) && is_number_type(vt));
     if (!fits || vt == 'V')
