@@ -36,9 +36,9 @@ enum class Needs : uint8_t {
 constexpr int kNoFunction = -1;
 
 struct Export {
-    int fn = kNoFunction;          // function number the report names
+    int fn = kNoFunction;  // function number the report names
     Needs needs = Needs::Instance;
-    bool reset = true;             // the result code starts at 0
+    bool reset = true;  // the result code starts at 0
     // A language export inside a compile or execution: its errors go on to
     // the point that armed it instead of stopping here.
     bool inside_armed_point = false;
@@ -51,10 +51,10 @@ constexpr Export kInquiry{kNoFunction, Needs::Instance, false};
 // What the body of an export works with.
 struct Call {
     uint16_t engine = 0;
-    Instance *in = nullptr;  // null only with Needs::Nothing
-    Area *a = nullptr;       // the current area; never null with Needs::Area
-    int16_t failure = 0;     // reported as the export's failure after the body
-    bool quiet = false;      // the failure is the caller's to handle: no report
+    Instance *in = nullptr;         // null only with Needs::Nothing
+    Area *a = nullptr;              // the current area; never null with Needs::Area
+    int16_t failure = 0;            // reported as the export's failure after the body
+    bool quiet = false;             // the failure is the caller's to handle: no report
     bool without_instance = false;  // reported as a failure with no instance
 
     // Hands code to the boundary to report when the body returns.

@@ -20,14 +20,14 @@ namespace tess::engine {
 // the library, as the user's formats must not change under open data.
 // ---------------------------------------------------------------------
 struct IntlSettings {
-    char decimal = '.';        // sDecimal: decimal separator
-    char thousand = ',';       // sThousand: group separator, 0 when none
-    char date_sep = '/';       // sDate
-    char time_sep = ':';       // sTime
-    char s1159[8] = {};        // suffix of morning times, 12-hour form
-    char s2359[8] = {};        // suffix of afternoon times, 12-hour form
-    int date_order = 0;        // iDate: 0 month-day-year, 1 day-month-year, 2 year-month-day
-    bool hour12 = false;       // iTime 0
+    char decimal = '.';          // sDecimal: decimal separator
+    char thousand = ',';         // sThousand: group separator, 0 when none
+    char date_sep = '/';         // sDate
+    char time_sep = ':';         // sTime
+    char s1159[8] = {};          // suffix of morning times, 12-hour form
+    char s2359[8] = {};          // suffix of afternoon times, 12-hour form
+    int date_order = 0;          // iDate: 0 month-day-year, 1 day-month-year, 2 year-month-day
+    bool hour12 = false;         // iTime 0
     bool two_digit_year = true;  // sShortDate holds exactly two "y"
 };
 

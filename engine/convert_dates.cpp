@@ -52,15 +52,9 @@ DateParts parse_local_date(const char *text) {
     d.empty = false;
     const IntlSettings &s = intl();
     switch (s.date_order) {
-    case kDayMonthYear:
-        d.day = n[0], d.month = n[1], d.year = n[2];
-        break;
-    case kYearMonthDay:
-        d.year = n[0], d.month = n[1], d.day = n[2];
-        break;
-    default:
-        d.month = n[0], d.day = n[1], d.year = n[2];
-        break;
+    case kDayMonthYear: d.day = n[0], d.month = n[1], d.year = n[2]; break;
+    case kYearMonthDay: d.year = n[0], d.month = n[1], d.day = n[2]; break;
+    default: d.month = n[0], d.day = n[1], d.year = n[2]; break;
     }
     if (d.year < 100 && s.two_digit_year)
         d.year += 1900;
@@ -98,15 +92,9 @@ void date_to_local(const char *date8, char *out) {
         return;
     int parts[3];
     switch (s.date_order) {
-    case kDayMonthYear:
-        parts[0] = day, parts[1] = month, parts[2] = year;
-        break;
-    case kYearMonthDay:
-        parts[0] = year, parts[1] = month, parts[2] = day;
-        break;
-    default:
-        parts[0] = month, parts[1] = day, parts[2] = year;
-        break;
+    case kDayMonthYear: parts[0] = day, parts[1] = month, parts[2] = year; break;
+    case kYearMonthDay: parts[0] = year, parts[1] = month, parts[2] = day; break;
+    default: parts[0] = month, parts[1] = day, parts[2] = year; break;
     }
     // At most 4 + 1 + 2 + 1 + 2 characters: month and day come from two
     // stored characters, so only the year can need four.
@@ -173,7 +161,7 @@ void current_date(char *date8) {
     if (!date8)
         return;
     std::time_t now = std::time(nullptr);
-    std::tm tm {};
+    std::tm tm{};
     localtime_r(&now, &tm);
     write_zeroed(tm.tm_year + 1900, date8, 4);
     write_zeroed(tm.tm_mon + 1, date8 + 4, 2);

@@ -26,9 +26,7 @@ bool g_loaded = false;
 
 // A separator that must exist: an empty value would leave the date or
 // number without one, so it keeps the default instead.
-char first_char(const std::string &value, char def) {
-    return value.empty() ? def : value[0];
-}
+char first_char(const std::string &value, char def) { return value.empty() ? def : value[0]; }
 
 void copy_suffix(const std::string &value, char (&out)[8]) {
     size_t n = std::min<size_t>(value.size(), sizeof out - 1);
@@ -51,8 +49,8 @@ void load() {
     s.date_order = (order == kDayMonthYear || order == kYearMonthDay) ? order : kMonthDayYear;
     s.hour12 = profile_int("intl", "iTime", 1) == 0;
     std::string short_date = profile_string("intl", "sShortDate", "YY").substr(0, 31);
-    s.two_digit_year = std::count_if(short_date.begin(), short_date.end(),
-                                     [](char c) { return c == 'y' || c == 'Y'; }) == 2;
+    s.two_digit_year =
+        std::count_if(short_date.begin(), short_date.end(), [](char c) { return c == 'y' || c == 'Y'; }) == 2;
     g_intl = s;
     g_loaded = true;
 }

@@ -54,13 +54,9 @@ void fill(char *buf, int width, char c) {
 
 }  // namespace
 
-int16_t read_int(const char *text, int count) {
-    return static_cast<int16_t>(read_integer<uint16_t>(text, count));
-}
+int16_t read_int(const char *text, int count) { return static_cast<int16_t>(read_integer<uint16_t>(text, count)); }
 
-int32_t read_long(const char *text, int count) {
-    return static_cast<int32_t>(read_integer<uint32_t>(text, count));
-}
+int32_t read_long(const char *text, int count) { return static_cast<int32_t>(read_integer<uint32_t>(text, count)); }
 
 void write_int(int32_t value, char *buf, int width) {
     if (!buf || width <= 0)
@@ -70,8 +66,8 @@ void write_int(int32_t value, char *buf, int width) {
         buf[--pos] = '0';
     } else {
         // int64 so that the most negative value has a magnitude
-        uint64_t magnitude = value < 0 ? static_cast<uint64_t>(-static_cast<int64_t>(value))
-                                       : static_cast<uint64_t>(value);
+        uint64_t magnitude =
+            value < 0 ? static_cast<uint64_t>(-static_cast<int64_t>(value)) : static_cast<uint64_t>(value);
         for (; magnitude && pos > 0; magnitude /= 10)
             buf[--pos] = static_cast<char>('0' + magnitude % 10);
         if (value < 0 && pos > 0)
@@ -163,8 +159,8 @@ void write_real(double value, char *buf, int width, int decimals, bool local) {
     // to_chars is exact and ignores the C locale, which the desktop
     // program sets to the user's.
     std::vector<char> text(static_cast<size_t>(places) + 320);
-    auto [end, ec] = std::to_chars(text.data(), text.data() + text.size(), std::fabs(value),
-                                   std::chars_format::fixed, places);
+    auto [end, ec] =
+        std::to_chars(text.data(), text.data() + text.size(), std::fabs(value), std::chars_format::fixed, places);
     if (ec != std::errc()) {
         fill(buf, width, '*');
         return;

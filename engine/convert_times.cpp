@@ -114,9 +114,9 @@ void time_to_stored(const char *text, char *time8) {
 void current_time(char *time8) {
     if (!time8)
         return;
-    std::timespec ts {};
+    std::timespec ts{};
     std::timespec_get(&ts, TIME_UTC);
-    std::tm tm {};
+    std::tm tm{};
     localtime_r(&ts.tv_sec, &tm);
     write_zeroed(tm.tm_hour, time8, 2);
     write_zeroed(tm.tm_min, time8 + 2, 2);

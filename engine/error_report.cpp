@@ -35,9 +35,7 @@ void append_limited(std::string &out, const char *text, size_t max = kMessageBuf
         out.push_back(*text);
 }
 
-void append_limited(std::string &out, const std::string &text, size_t max) {
-    append_limited(out, text.c_str(), max);
-}
+void append_limited(std::string &out, const std::string &text, size_t max) { append_limited(out, text.c_str(), max); }
 
 // The explanatory line: the string of the code with its placeholders
 // replaced by the message parameters.

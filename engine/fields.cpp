@@ -245,7 +245,8 @@ TESS_API char *DBBUFFERADLL(uint16_t engine) {
 }
 
 TESS_API char *DBWRKBUFFERADLL(uint16_t engine) {
-    return enter<char *>(engine, {kFnWrkBufferA, Needs::Area, false}, nullptr, [](Call &c) { return c.a->work.data(); });
+    return enter<char *>(engine, {kFnWrkBufferA, Needs::Area, false}, nullptr,
+                         [](Call &c) { return c.a->work.data(); });
 }
 
 // The buffers of an area never move while it is open, so pinning has

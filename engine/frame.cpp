@@ -206,8 +206,7 @@ TESS_API int16_t DBSELECTDLL(uint16_t engine, int16_t area) {
 }
 
 TESS_API int16_t DBAREADLL(uint16_t engine) {
-    return enter<int16_t>(engine, kInquiry, 0,
-                          [](Call &c) -> int16_t { return c.in->current_area; });
+    return enter<int16_t>(engine, kInquiry, 0, [](Call &c) -> int16_t { return c.in->current_area; });
 }
 
 TESS_API int16_t DBNEXTAREADLL(uint16_t engine, int16_t area) {
@@ -264,8 +263,7 @@ TESS_API int16_t DBSEARCHALIASDLL(uint16_t engine, const char *alias) {
 }
 
 TESS_API int16_t DBGETRESULTDLL(uint16_t engine) {
-    return enter<int16_t>(engine, kInquiry, kErrNoTable,
-                          [](Call &c) -> int16_t { return c.in->result; });
+    return enter<int16_t>(engine, kInquiry, kErrNoTable, [](Call &c) -> int16_t { return c.in->result; });
 }
 
 TESS_API int16_t DBSETRESULTDLL(uint16_t engine, int16_t code) {
@@ -288,8 +286,7 @@ TESS_API uint16_t DBSETCATCHDLL(uint16_t engine, uint16_t recovery) {
 }
 
 TESS_API uint16_t DBGETCATCHDLL(uint16_t engine) {
-    return enter<uint16_t>(engine, kInquiry, 0,
-                           [](Call &c) -> uint16_t { return c.in->recovery; });
+    return enter<uint16_t>(engine, kInquiry, 0, [](Call &c) -> uint16_t { return c.in->recovery; });
 }
 
 TESS_API int16_t DBSETCAPTIONDLL(uint16_t engine, const char *caption) {
@@ -316,8 +313,7 @@ TESS_API uint16_t DBSETPARSERENVDLL(uint16_t engine, uint16_t env) {
 }
 
 TESS_API uint16_t DBGETPARSERENVDLL(uint16_t engine) {
-    return enter<uint16_t>(engine, kInquiry, 0,
-                           [](Call &c) -> uint16_t { return c.in->parser_env; });
+    return enter<uint16_t>(engine, kInquiry, 0, [](Call &c) -> uint16_t { return c.in->parser_env; });
 }
 
 TESS_API int16_t DBSETPATHDLL(uint16_t engine, const char *name, const char *path) {

@@ -25,28 +25,28 @@ struct PathLevel {
 };
 
 struct Index {
-    OpenFile file;                       // the index file; its name is also the %I of messages
-    uint16_t engine = 0;                 // the instance whose page cache holds our pages
+    OpenFile file;                            // the index file; its name is also the %I of messages
+    uint16_t engine = 0;                      // the instance whose page cache holds our pages
     unsigned char header[kNtxPageSize] = {};  // the header image, as in the file
-    bool header_changed = false;         // header must be written at flush or close
-    uint32_t next_page = 0;              // where a new page goes outside shared use
-    std::vector<char> code;              // compiled key expression, kNtxCodeSize bytes
-    char key_type = 'C';                 // C D L N R: the key expression's result type
+    bool header_changed = false;              // header must be written at flush or close
+    uint32_t next_page = 0;                   // where a new page goes outside shared use
+    std::vector<char> code;                   // compiled key expression, kNtxCodeSize bytes
+    char key_type = 'C';                      // C D L N R: the key expression's result type
     // From the header, checked against each other when the file was opened.
     uint16_t key_size = 0;
     uint16_t decimals = 0;
     uint16_t item_size = 0;
     uint16_t max_keys = 0;
     uint16_t half = 0;
-    PathLevel path[kNtxPathLevels];      // the search path of the last operation
-    uint16_t depth = 0;                  // levels of path in use; 0: no position
-    uint16_t path_counter = 0;           // the change counter when the path was made
-    uint32_t last_record = 0;            // the entry the path stands on
+    PathLevel path[kNtxPathLevels];  // the search path of the last operation
+    uint16_t depth = 0;              // levels of path in use; 0: no position
+    uint16_t path_counter = 0;       // the change counter when the path was made
+    uint32_t last_record = 0;        // the entry the path stands on
     unsigned char last_key[kNtxMaxKeySize] = {};
-    bool numeric_field = false;          // the key refers to a numeric field (index building)
-    bool exclusive_at_open = false;      // the instance's exclusive setting at open
-    bool coshared = false;               // another descriptor of the instance has the file open
-    uint16_t locks = 0;                  // the index lock, held while an operation runs
+    bool numeric_field = false;      // the key refers to a numeric field (index building)
+    bool exclusive_at_open = false;  // the instance's exclusive setting at open
+    bool coshared = false;           // another descriptor of the instance has the file open
+    uint16_t locks = 0;              // the index lock, held while an operation runs
     // The range on this index (0 = none): keys whose first range_length
     // bytes lie between the bounds.  Bounds hold key size bytes when set.
     uint16_t range_length = 0;

@@ -71,8 +71,6 @@ long read_memo_text(Instance *in, Area *a, const Field &f, char *out, size_t siz
     return n;
 }
 
-long memo_text_length(Area *a, uint32_t block) {
-    return read_memo(a, block, static_cast<size_t>(LONG_MAX), nullptr);
-}
+long memo_text_length(Area *a, uint32_t block) { return read_memo(a, block, static_cast<size_t>(LONG_MAX), nullptr); }
 
 }  // namespace tess::engine

@@ -363,8 +363,7 @@ TESS_API int32_t DBSETFILTERARGDLL(uint16_t engine, int32_t arg) {
 }
 
 TESS_API int32_t DBGETFILTERARGDLL(uint16_t engine) {
-    return enter<int32_t>(engine, {kFnGetFilterArg, Needs::Area, false}, 0,
-                          [](Call &c) { return c.a->filter_arg; });
+    return enter<int32_t>(engine, {kFnGetFilterArg, Needs::Area, false}, 0, [](Call &c) { return c.a->filter_arg; });
 }
 
 }  // extern "C"

@@ -116,9 +116,9 @@ std::string index_name_for_message(const Index *x);
 
 // The value a key expression yields for a record image.
 struct KeyValue {
-    char type = 'C';      // C N R D L
-    std::string bytes;    // the value's bytes; for R unused
-    double number = 0;    // for R
+    char type = 'C';    // C N R D L
+    std::string bytes;  // the value's bytes; for R unused
+    double number = 0;  // for R
     int decimals = 0;
 };
 
@@ -126,8 +126,7 @@ struct KeyValue {
 // engine's own evaluator runs the compiled key through the language; a
 // caller that computes keys itself may put another in its place (null
 // restores the engine's).  Returns the previous one.
-using KeyEvaluator = int16_t (*)(Instance *in, Area *a, Index *x, const char *image, bool terminated,
-                                 KeyValue *out);
+using KeyEvaluator = int16_t (*)(Instance *in, Area *a, Index *x, const char *image, bool terminated, KeyValue *out);
 KeyEvaluator set_key_evaluator(KeyEvaluator evaluator);
 
 // Compiles the header's key expression for area a and finds the key's
@@ -149,8 +148,7 @@ int compare_entry(const unsigned char *key, uint32_t record, const unsigned char
 
 // Finds the first entry not below (k over m bytes, r) and leaves the path
 // on it.  *record gets its record number (0: none), key its key.
-int16_t search(Instance *in, Index *x, const unsigned char *k, int m, uint32_t r, uint32_t *record,
-               unsigned char *key);
+int16_t search(Instance *in, Index *x, const unsigned char *k, int m, uint32_t r, uint32_t *record, unsigned char *key);
 int16_t walk_first(Instance *in, Index *x, uint32_t *record, unsigned char *key);
 int16_t walk_last(Instance *in, Index *x, uint32_t *record, unsigned char *key);
 int16_t walk_next(Instance *in, Index *x, uint32_t *record, unsigned char *key);

@@ -78,12 +78,12 @@ using platform::put32;
 
 // One slot of the instance's page cache.
 struct Slot {
-    uint16_t counter = 0;     // the index's change counter when the page was read
-    uint32_t offset = 0;      // file offset of the page
-    Index *owner = nullptr;   // descriptor the page belongs to; null: free slot
-    uint16_t stamp = 0;       // use stamp, from the cache's clock
-    bool changed = false;     // must be written before the slot is reused
-    int pins = 0;             // page references alive
+    uint16_t counter = 0;    // the index's change counter when the page was read
+    uint32_t offset = 0;     // file offset of the page
+    Index *owner = nullptr;  // descriptor the page belongs to; null: free slot
+    uint16_t stamp = 0;      // use stamp, from the cache's clock
+    bool changed = false;    // must be written before the slot is reused
+    int pins = 0;            // page references alive
     unsigned char bytes[kNtxPageSize] = {};
 };
 
@@ -230,8 +230,7 @@ int16_t load(Instance *in, Index *x, uint32_t offset, bool read, bool tree_page,
         if (rc)
             return rc;
         if (read) {
-            if (!read_at(in, &x->file, offset, found->bytes, kNtxPageSize) ||
-                !sound_page(x, found->bytes, tree_page)) {
+            if (!read_at(in, &x->file, offset, found->bytes, kNtxPageSize) || !sound_page(x, found->bytes, tree_page)) {
                 found->stamp = 0;
                 return damaged(x);
             }
@@ -350,9 +349,7 @@ std::string index_name_for_message(const Index *x) { return x->file.name.substr(
 
 // ---- page references ----------------------------------------------------
 
-PageRef::PageRef(PageRef &&other) noexcept : slot(other.slot), index(other.index) {
-    other.slot = nullptr;
-}
+PageRef::PageRef(PageRef &&other) noexcept : slot(other.slot), index(other.index) { other.slot = nullptr; }
 
 PageRef &PageRef::operator=(PageRef &&other) noexcept {
     if (this != &other) {

@@ -119,7 +119,6 @@ using namespace tess::engine;
 
 namespace {
 
-
 int16_t text_seek(uint16_t engine, const char *key, int length, SeekKind kind, int fn) {
     return on_current_area(engine, fn, [&](Instance *in, Area *a) {
         return seek(in, a, reinterpret_cast<const unsigned char *>(key), key ? length : 0, kind);
@@ -181,8 +180,7 @@ TESS_API int16_t DBMEMGTESEEKDLL(uint16_t engine, const char *key, int16_t lengt
 }
 
 TESS_API int16_t DBLTESEEKDLL(uint16_t engine, const char *key) {
-    return text_seek(engine, key, key ? static_cast<int>(std::strlen(key)) : 0, SeekKind::LessOrEqual,
-                     kFnMemLteSeek);
+    return text_seek(engine, key, key ? static_cast<int>(std::strlen(key)) : 0, SeekKind::LessOrEqual, kFnMemLteSeek);
 }
 
 TESS_API int16_t DBMEMLTESEEKDLL(uint16_t engine, const char *key, int16_t length) {
@@ -191,17 +189,11 @@ TESS_API int16_t DBMEMLTESEEKDLL(uint16_t engine, const char *key, int16_t lengt
 
 TESS_API int16_t DBWRKSEEKDLL(uint16_t engine) { return work_seek(engine, SeekKind::Exact, kFnWrkSeek); }
 
-TESS_API int16_t DBWRKGTESEEKDLL(uint16_t engine) {
-    return work_seek(engine, SeekKind::GreaterOrEqual, kFnWrkGteSeek);
-}
+TESS_API int16_t DBWRKGTESEEKDLL(uint16_t engine) { return work_seek(engine, SeekKind::GreaterOrEqual, kFnWrkGteSeek); }
 
-TESS_API int16_t DBWRKLTESEEKDLL(uint16_t engine) {
-    return work_seek(engine, SeekKind::LessOrEqual, kFnWrkLteSeek);
-}
+TESS_API int16_t DBWRKLTESEEKDLL(uint16_t engine) { return work_seek(engine, SeekKind::LessOrEqual, kFnWrkLteSeek); }
 
-TESS_API int16_t DBFLOATSEEKDLL(uint16_t engine, double value) {
-    return number_seek(engine, value, SeekKind::Exact);
-}
+TESS_API int16_t DBFLOATSEEKDLL(uint16_t engine, double value) { return number_seek(engine, value, SeekKind::Exact); }
 
 TESS_API int16_t DBFLOATGTESEEKDLL(uint16_t engine, double value) {
     return number_seek(engine, value, SeekKind::GreaterOrEqual);

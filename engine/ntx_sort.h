@@ -76,7 +76,7 @@ struct SortSetup {
 };
 
 struct KeySort {
-    Instance *in = nullptr;               // owner window, odometer step, caption
+    Instance *in = nullptr;  // owner window, odometer step, caption
     int key_size = 0;
     int item_size = 0;                    // key size + 8
     size_t capacity = 0;                  // L: items a block holds
@@ -90,7 +90,7 @@ struct KeySort {
     uint64_t spilled = 0;                 // items in runs
     uint64_t items = 0;                   // items added
     uint32_t total = 0;
-    int passes = 0;                       // merge passes made
+    int passes = 0;  // merge passes made
     Odometer progress;
 };
 

@@ -23,9 +23,7 @@ struct Running {
     int drawn = 0;                // right edge drawn last
 };
 
-Running *running_of(uint16_t h) {
-    return h ? platform::handle_as<Running>(h, platform::HandleKind::Block) : nullptr;
-}
+Running *running_of(uint16_t h) { return h ? platform::handle_as<Running>(h, platform::HandleKind::Block) : nullptr; }
 
 double units_for(int width, int32_t total) { return total > 0 ? static_cast<double>(width) / total : 1.0; }
 
@@ -54,8 +52,8 @@ TESS_API uint16_t CREATERUNNING(uint16_t owner, int32_t total, int16_t step, con
         r->owner = owner;
         r->step = step;
         const TessUiServices &ui = platform::ui();
-        r->window = ui.progressOpen(owner, caption, source ? source : "", target ? target : "",
-                                    message ? message : "", total_text(total).c_str());
+        r->window = ui.progressOpen(owner, caption, source ? source : "", target ? target : "", message ? message : "",
+                                    total_text(total).c_str());
         r->bar_width = r->window ? ui.progressBarWidth(r->window) : 0;
         r->units_per_step = units_for(r->bar_width, total);
         // The handle comes last, so that a failure before it leaves none

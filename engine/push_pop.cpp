@@ -2,8 +2,8 @@
 // operation frees an area for another table and returns the first one,
 // at the same record, afterwards.
 #include "engine/files.h"
-#include "engine/ntx.h"
 #include "engine/navigation.h"
+#include "engine/ntx.h"
 #include "engine/table.h"
 #include "platform/platform.h"
 

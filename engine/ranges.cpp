@@ -47,8 +47,8 @@ extern "C" {
 
 TESS_API int16_t DBSETRANGEDLL(uint16_t engine, const char *low, const char *high, int16_t length) {
     return on_current_area(engine, kFnSetRange, [&](Instance *, Area *a) -> int16_t {
-        return set_range(a, reinterpret_cast<const unsigned char *>(low),
-                         reinterpret_cast<const unsigned char *>(high), length);
+        return set_range(a, reinterpret_cast<const unsigned char *>(low), reinterpret_cast<const unsigned char *>(high),
+                         length);
     });
 }
 

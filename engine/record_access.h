@@ -30,10 +30,10 @@ constexpr int kNoReport = -1;
 // How an export of the language enters the library (the engine's boundary,
 // engine/boundary.h: instance, result code, exceptions, one report).
 struct ExportEntry {
-    int fn = kReportExecute;         // function number the report names, or kNoReport
-    bool report_missing = false;     // without an environment: 64 reported without an instance
-    bool reset = true;               // the result code starts at 0
-    bool inside_armed_point = false; // errors go on to the compile or run that armed its point
+    int fn = kReportExecute;          // function number the report names, or kNoReport
+    bool report_missing = false;      // without an environment: 64 reported without an instance
+    bool reset = true;                // the result code starts at 0
+    bool inside_armed_point = false;  // errors go on to the compile or run that armed its point
 };
 
 // The body of an export as the boundary runs it: 0 or a code to report.
@@ -67,9 +67,9 @@ int area_of_alias(uint16_t engine, const char *alias);
 // ---- fields -------------------------------------------------------------
 
 struct FieldDesc {
-    char name[11] = {};    // NUL-terminated, upper case as stored
-    char type = 0;         // C N D L M R
-    uint16_t length = 0;   // bytes in the record
+    char name[11] = {};   // NUL-terminated, upper case as stored
+    char type = 0;        // C N D L M R
+    uint16_t length = 0;  // bytes in the record
     uint16_t decimals = 0;
 };
 

@@ -183,8 +183,8 @@ TESS_API int16_t DBSETMEMFIELDDLL(uint16_t engine, int16_t field, const char *da
         if (old_length < 0)
             return kErrMemoUnreadable;
         uint32_t target = 0;
-        if (old && (old_length + 1 + kMemoBlock - 1) / kMemoBlock >=
-                       static_cast<long>((n + 1 + kMemoBlock - 1) / kMemoBlock))
+        if (old &&
+            (old_length + 1 + kMemoBlock - 1) / kMemoBlock >= static_cast<long>((n + 1 + kMemoBlock - 1) / kMemoBlock))
             target = old;
         uint32_t block = 0;
         int16_t rc = write_memo_text(in, a, target, data, n, &block);
@@ -243,7 +243,8 @@ TESS_API int16_t DBINSERTDLL(uint16_t engine) {
 }
 
 TESS_API int16_t DBINSERTRECORDDLL(uint16_t engine) {
-    return on_current_area(engine, kFnInsertRecord, [](Instance *in, Area *a) { return append(in, a, AppendSource::Record); });
+    return on_current_area(engine, kFnInsertRecord,
+                           [](Instance *in, Area *a) { return append(in, a, AppendSource::Record); });
 }
 
 TESS_API int16_t DBDELETEDLL(uint16_t engine, int32_t count) {

@@ -221,8 +221,7 @@ TESS_API int16_t DBRELATIONDLL(uint16_t engine, const char *expression, int16_t 
 }
 
 TESS_API int16_t DBUPDATERELATIONDLL(uint16_t engine) {
-    return on_current_area(engine, kFnUpdateRelation,
-                           [](Instance *in, Area *a) -> int16_t { return evaluate(in, a); });
+    return on_current_area(engine, kFnUpdateRelation, [](Instance *in, Area *a) -> int16_t { return evaluate(in, a); });
 }
 
 TESS_API int16_t DBCLEARRELATIONDLL(uint16_t engine) {

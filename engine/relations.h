@@ -12,9 +12,9 @@ namespace tess::engine {
 // One child driven by an area, in the parent's list in the order the
 // relations were made.
 struct Relation {
-    char code[256] = {};      // the compiled relation expression
-    int16_t child = 0;        // the child's area number
-    bool by_number = false;   // the child had no controlling order when related
+    char code[256] = {};     // the compiled relation expression
+    int16_t child = 0;       // the child's area number
+    bool by_number = false;  // the child had no controlling order when related
 };
 
 // Moves every child of a to the record that a's current record names.

@@ -45,7 +45,9 @@ constexpr StringEntry kStrings[] = {
     {78, "Index number [%L] to be positioned is invalid in the file\n[%D]"},
     {80, "Key not found in the index\n[%I]\nof the file \n[%D]\nProbably the index is damaged"},
     {82, "Indexed operation in the file\n[%D]\nnot indexed"},
-    {90, "Error in inserting the key on the index\n[%I]\nProbably the key + recno already exist in the index\nWhich indicates that the index is damaged"},
+    {90,
+     "Error in inserting the key on the index\n[%I]\nProbably the key + recno already exist in the index\nWhich "
+     "indicates that the index is damaged"},
     {94, "Field [%W] does not exist in the file\n[%D]"},
     {98, "No more free areas"},
     {100, "Text file\n[%D]\n not found"},

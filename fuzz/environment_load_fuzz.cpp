@@ -42,8 +42,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     if (!envfile::encode_environment(env, again))
         std::abort();
     Environment twice;
-    if (envfile::decode_environment(again.data(), again.size(), twice) != envfile::DecodeResult::kOk ||
-        !(twice == env))
+    if (envfile::decode_environment(again.data(), again.size(), twice) != envfile::DecodeResult::kOk || !(twice == env))
         std::abort();
     return 0;
 }

@@ -96,18 +96,18 @@ TESS_API int16_t TESSLASTMESSAGEDLL(char *buf, int16_t size);
  * Engine instance, settings, areas and errors
  * ------------------------------------------------------------------- */
 /* The settings of DBGETDLL and DBSETDLL by number; 7, 8 and 9 are none. */
-#define TESS_SET_EXCLUSIVE 1          /* tables and indexes opened exclusively */
-#define TESS_SET_SHOW_ERRORS 2        /* failures shown in a message box */
-#define TESS_SET_LOCAL_NUMBERS 3      /* numeric fields in the local form */
-#define TESS_SET_SKIP_DELETED 4       /* navigation passes over deleted records */
-#define TESS_SET_COMMIT_AFTER_WRITE 5 /* the current area: commit every write */
-#define TESS_SET_SHARED 6             /* shared use (clears exclusive) */
-#define TESS_SET_RANGE_TRIMMING 10    /* work-buffer ranges end at their last non-blank */
-#define TESS_SET_TERMINATED 11        /* the current area: work buffer with a NUL after every field */
+#define TESS_SET_EXCLUSIVE 1           /* tables and indexes opened exclusively */
+#define TESS_SET_SHOW_ERRORS 2         /* failures shown in a message box */
+#define TESS_SET_LOCAL_NUMBERS 3       /* numeric fields in the local form */
+#define TESS_SET_SKIP_DELETED 4        /* navigation passes over deleted records */
+#define TESS_SET_COMMIT_AFTER_WRITE 5  /* the current area: commit every write */
+#define TESS_SET_SHARED 6              /* shared use (clears exclusive) */
+#define TESS_SET_RANGE_TRIMMING 10     /* work-buffer ranges end at their last non-blank */
+#define TESS_SET_TERMINATED 11         /* the current area: work buffer with a NUL after every field */
 #define TESS_SET_TERMINATED_DEFAULT 12 /* setting 11 for areas opened later */
-#define TESS_SET_COMMIT_DEFAULT 13    /* setting 5 for areas opened later */
-#define TESS_SET_ODOMETER_STEP 14     /* items between two updates of the progress window */
-#define TESS_SET_OWNER_WINDOW 15      /* window that owns the progress window */
+#define TESS_SET_COMMIT_DEFAULT 13     /* setting 5 for areas opened later */
+#define TESS_SET_ODOMETER_STEP 14      /* items between two updates of the progress window */
+#define TESS_SET_OWNER_WINDOW 15       /* window that owns the progress window */
 
 TESS_API int16_t DBINITDLL(int16_t areaCount, int16_t skipDeleted, int16_t localNumbers, int16_t exclusive,
                            int16_t cachePages, int16_t shared, int16_t showErrors, uint16_t *engine);
@@ -404,16 +404,17 @@ TESS_API void DBPARSERUNLOCKENV(uint16_t env);
 /* A value of the language: an entry of the value stack, or what a host
  * function pops from it. */
 typedef struct TessValueItem {
-    int16_t origin;   /* >= 0: a field of that area; -1: a variable or an array
-                         element; -2: a constant inside the code; -3: a temporary
-                         in the scratch area, or empty; -4: owns its block */
-    int16_t index;    /* field number, variable number or element number */
-    uint16_t array;   /* for an array element: the array's block, else 0 */
-    char type;        /* C N R D L M V */
-    char *data;       /* first byte of the value */
-    int16_t length;   /* bytes; elements for V; the memo's length for M */
+    /* Where the value is: >= 0 a field of that area; -1 a variable or an
+     * array element; -2 a constant inside the code; -3 a temporary in the
+     * scratch area, or empty; -4 it owns its block. */
+    int16_t origin;
+    int16_t index;  /* field number, variable number or element number */
+    uint16_t array; /* for an array element: the array's block, else 0 */
+    char type;      /* C N R D L M V */
+    char *data;     /* first byte of the value */
+    int16_t length; /* bytes; elements for V; the memo's length for M */
     uint8_t decimals;
-    uint16_t memory;  /* the block owned (origin -4) or held locked (-1) */
+    uint16_t memory; /* the block owned (origin -4) or held locked (-1) */
 } TessValueItem;
 
 /* An element of an array value: an array's block holds its elements'
@@ -489,8 +490,7 @@ TESS_API int16_t DBPARSERPOPITEM(TessParserEnv *env, int16_t n, TessValueItem *i
 TESS_API int16_t DBPARSERDECSTACK(TessParserEnv *env, int16_t n);
 TESS_API int16_t DBPARSERPUSHITEM(TessParserEnv *env, char type, char *data, int16_t length, uint8_t decimals,
                                   int16_t origin, int16_t index, uint16_t memory, uint16_t array);
-TESS_API int16_t DBPARSERPUSHTEMP(TessParserEnv *env, char type, const char *data, int16_t length,
-                                  uint8_t decimals);
+TESS_API int16_t DBPARSERPUSHTEMP(TessParserEnv *env, char type, const char *data, int16_t length, uint8_t decimals);
 /* Reserves a temporary of count bytes; returns where to write it. */
 TESS_API char *DBPARSERADDTEMP(TessParserEnv *env, int16_t count, int16_t *origin, uint16_t *memory);
 TESS_API void DBPARSERFREETEMP(TessParserEnv *env, TessValueItem *item);

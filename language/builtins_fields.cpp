@@ -43,8 +43,8 @@ void bi_group(TessParserEnv *env) {
     // The bytes from the field on, in the record the field was read from,
     // and never past that record's end.
     bool image = env->user_buffer && x->origin == env->user_area;
-    access::FieldPlace place = access::field_place(env->engine, x->origin, x->index,
-                                                   image ? env->user_buffer : nullptr, env->buffer_arg != 0);
+    access::FieldPlace place =
+        access::field_place(env->engine, x->origin, x->index, image ? env->user_buffer : nullptr, env->buffer_arg != 0);
     const char *start = place.data;
     size_t available = place.to_end;
     push_copy(env, 'C', start, std::min(static_cast<size_t>(n), available));

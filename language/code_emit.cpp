@@ -146,9 +146,8 @@ TESS_API void DBPARSEROBJECTNUMBER(TessParserEnv *env, double value, int16_t dec
 }
 
 TESS_API void DBPARSEROBJECTLOGICAL(TessParserEnv *env, const char *logical) {
-    on_env_void(env, kOnCompile, [&] {
-        emit_logical(env, logical && (*logical == 'T' || *logical == 't') ? 'T' : 'F');
-    });
+    on_env_void(env, kOnCompile,
+                [&] { emit_logical(env, logical && (*logical == 'T' || *logical == 't') ? 'T' : 'F'); });
 }
 
 TESS_API void DBPARSEROBJECTSTRING(TessParserEnv *env, const char *text, int16_t length) {

@@ -26,7 +26,11 @@ struct SavedCompile {
     bool nested;
 
     explicit SavedCompile(TessParserEnv *e)
-        : env(e), cs(e->cs), code(e->code), recovery(e->recovery), numeric_field(e->numeric_field),
+        : env(e),
+          cs(e->cs),
+          code(e->code),
+          recovery(e->recovery),
+          numeric_field(e->numeric_field),
           nested(e->cs.active) {}
     ~SavedCompile() {
         env->cs = cs;

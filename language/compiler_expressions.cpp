@@ -37,9 +37,7 @@ void emit_push_field(TessParserEnv *env, const Token &t) {
 // The target of an assignment: the variable forms create what is missing.
 void emit_target(TessParserEnv *env, const Token &t) {
     switch (t.cls) {
-    case kTokField:
-        emit_push_field(env, t);
-        break;
+    case kTokField: emit_push_field(env, t); break;
     case kTokMemVar:
         emit_byte(env, kPushVarNew);
         emit_name(env, t.text);
@@ -104,23 +102,12 @@ void operand(TessParserEnv *env) {
         scan(env);
         return;
     }
-    case kTokCall:
-        call_name(env);
-        return;
-    case kTokBlock:
-        block(env);
-        return;
-    case kTokBreak:
-        break_statement(env);
-        return;
-    case kTokContinue:
-        continue_statement(env);
-        return;
-    case kTokReturn:
-        return_statement(env);
-        return;
-    default:
-        fail_at_token(env, engine::kErrKeyExpression);
+    case kTokCall: call_name(env); return;
+    case kTokBlock: block(env); return;
+    case kTokBreak: break_statement(env); return;
+    case kTokContinue: continue_statement(env); return;
+    case kTokReturn: return_statement(env); return;
+    default: fail_at_token(env, engine::kErrKeyExpression);
     }
 }
 

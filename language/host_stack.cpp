@@ -10,8 +10,8 @@
 #include <new>
 
 #include "engine/record_access.h"
-#include "language/interpreter.h"
 #include "language/exports.h"
+#include "language/interpreter.h"
 #include "language/recovery.h"
 
 using namespace tess::lang;
@@ -96,11 +96,9 @@ TESS_API int16_t DBPARSERPUSHITEM(TessParserEnv *env, char type, char *data, int
     });
 }
 
-TESS_API int16_t DBPARSERPUSHTEMP(TessParserEnv *env, char type, const char *data, int16_t length,
-                                  uint8_t decimals) {
-    return stack_call(env, [&] {
-        push_copy(env, type, data, data && length > 0 ? static_cast<size_t>(length) : 0, decimals);
-    });
+TESS_API int16_t DBPARSERPUSHTEMP(TessParserEnv *env, char type, const char *data, int16_t length, uint8_t decimals) {
+    return stack_call(
+        env, [&] { push_copy(env, type, data, data && length > 0 ? static_cast<size_t>(length) : 0, decimals); });
 }
 
 TESS_API char *DBPARSERADDTEMP(TessParserEnv *env, int16_t count, int16_t *origin, uint16_t *memory) {

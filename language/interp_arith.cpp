@@ -22,8 +22,7 @@ namespace {
 
 int max_decimals(const TessValueItem &a, const TessValueItem &b) { return std::max(a.decimals, b.decimals); }
 
-void push_concatenation(TessParserEnv *env, const TessValueItem &left, size_t left_length,
-                        const TessValueItem &right) {
+void push_concatenation(TessParserEnv *env, const TessValueItem &left, size_t left_length, const TessValueItem &right) {
     size_t right_length = right.data && right.length > 0 ? static_cast<size_t>(right.length) : 0;
     size_t total = left_length + right_length;
     if (total > 32767)

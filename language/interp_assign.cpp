@@ -48,9 +48,7 @@ void write_memo(TessParserEnv *env, int16_t area, int16_t field, const TessValue
 std::string field_image(TessParserEnv *env, const access::FieldDesc &f, const TessValueItem &v) {
     std::string bytes(f.length, ' ');
     switch (f.type) {
-    case 'N':
-        access::write_field_number(env->engine, number_of(env, v), bytes.data(), f.length, f.decimals);
-        break;
+    case 'N': access::write_field_number(env->engine, number_of(env, v), bytes.data(), f.length, f.decimals); break;
     case 'R': {
         double d = number_of(env, v);
         std::memcpy(bytes.data(), &d, std::min<size_t>(sizeof d, bytes.size()));

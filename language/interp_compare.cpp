@@ -15,9 +15,7 @@ namespace tess::lang {
 
 namespace {
 
-size_t bytes(const TessValueItem &item) {
-    return item.data && item.length > 0 ? static_cast<size_t>(item.length) : 0;
-}
+size_t bytes(const TessValueItem &item) { return item.data && item.length > 0 ? static_cast<size_t>(item.length) : 0; }
 
 bool all_blank(const char *p, size_t n) {
     for (size_t i = 0; i < n; ++i)

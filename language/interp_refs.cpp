@@ -67,8 +67,7 @@ access::FieldDesc need_field(TessParserEnv *env, int area, int field) {
 // Where the field's bytes are for this execution.
 char *field_bytes(TessParserEnv *env, int area, int field) {
     bool image = env->user_buffer && area == env->user_area;
-    return access::field_place(env->engine, area, field, image ? env->user_buffer : nullptr, env->buffer_arg != 0)
-        .data;
+    return access::field_place(env->engine, area, field, image ? env->user_buffer : nullptr, env->buffer_arg != 0).data;
 }
 
 // A logical's value is its first byte: "T", or else false.

@@ -13,9 +13,9 @@
 
 #include "engine/record_access.h"
 #include "language/builtin_table.h"
+#include "language/exports.h"
 #include "language/interpreter.h"
 #include "language/opcodes.h"
-#include "language/exports.h"
 #include "language/recovery.h"
 #include "language/value_blocks.h"
 
@@ -110,25 +110,59 @@ void run_code(TessParserEnv *env, const unsigned char *code) {
             raise(engine::kErrCodeCorrupted);
         const unsigned char *next;
         switch (*ip) {
-        case kEnd:
-            keep_one_value(env, env->low_water);
-            return;
-        case kAdd: op_add(env); ++ip; break;
-        case kSub: op_sub(env); ++ip; break;
-        case kNeg: op_neg(env); ++ip; break;
-        case kMul: op_mul(env); ++ip; break;
-        case kDiv: op_div(env); ++ip; break;
-        case kMod: op_mod(env); ++ip; break;
-        case kPow: op_pow(env); ++ip; break;
-        case kAssign: op_assign(env); ++ip; break;
-        case kNot: op_not(env); ++ip; break;
+        case kEnd: keep_one_value(env, env->low_water); return;
+        case kAdd:
+            op_add(env);
+            ++ip;
+            break;
+        case kSub:
+            op_sub(env);
+            ++ip;
+            break;
+        case kNeg:
+            op_neg(env);
+            ++ip;
+            break;
+        case kMul:
+            op_mul(env);
+            ++ip;
+            break;
+        case kDiv:
+            op_div(env);
+            ++ip;
+            break;
+        case kMod:
+            op_mod(env);
+            ++ip;
+            break;
+        case kPow:
+            op_pow(env);
+            ++ip;
+            break;
+        case kAssign:
+            op_assign(env);
+            ++ip;
+            break;
+        case kNot:
+            op_not(env);
+            ++ip;
+            break;
         case kCompare:
             op_compare(env, ip[1]);
             ip += 2;
             break;
-        case kContains: op_contains(env); ++ip; break;
-        case kAnd: op_and_or(env, true); ++ip; break;
-        case kOr: op_and_or(env, false); ++ip; break;
+        case kContains:
+            op_contains(env);
+            ++ip;
+            break;
+        case kAnd:
+            op_and_or(env, true);
+            ++ip;
+            break;
+        case kOr:
+            op_and_or(env, false);
+            ++ip;
+            break;
         case kPushField:
             push_field(env, s16_at(ip + 1), s16_at(ip + 3));
             ip += 5;
@@ -170,7 +204,10 @@ void run_code(TessParserEnv *env, const unsigned char *code) {
             }
             ++ip;
             break;
-        case kIndex: op_index(env); ++ip; break;
+        case kIndex:
+            op_index(env);
+            ++ip;
+            break;
         case kJumpFalse: {
             bool go_on;
             {
@@ -196,8 +233,14 @@ void run_code(TessParserEnv *env, const unsigned char *code) {
             }
             break;
         }
-        case kInc: op_step(env, 1); ++ip; break;
-        case kDec: op_step(env, -1); ++ip; break;
+        case kInc:
+            op_step(env, 1);
+            ++ip;
+            break;
+        case kDec:
+            op_step(env, -1);
+            ++ip;
+            break;
         case kLocal:
         case kParam: {
             bool param = *ip == kParam;
@@ -215,7 +258,10 @@ void run_code(TessParserEnv *env, const unsigned char *code) {
             ip = next;
             break;
         }
-        case kDetach: op_detach(env); ++ip; break;
+        case kDetach:
+            op_detach(env);
+            ++ip;
+            break;
         case kPushNameNew:
         case kPushName: {
             bool create = *ip == kPushNameNew;
@@ -225,8 +271,7 @@ void run_code(TessParserEnv *env, const unsigned char *code) {
             ip = next;
             break;
         }
-        default:
-            raise(engine::kErrCodeCorrupted);
+        default: raise(engine::kErrCodeCorrupted);
         }
     }
 }
@@ -246,8 +291,15 @@ struct SavedExecution {
     int16_t floor, low_water;
 
     explicit SavedExecution(TessParserEnv *e)
-        : env(e), code(e->code), used(e->scratch_used), mark(e->scratch_mark), user_area(e->user_area),
-          user_buffer(e->user_buffer), buffer_arg(e->buffer_arg), recovery(e->recovery), floor(e->stack_floor),
+        : env(e),
+          code(e->code),
+          used(e->scratch_used),
+          mark(e->scratch_mark),
+          user_area(e->user_area),
+          user_buffer(e->user_buffer),
+          buffer_arg(e->buffer_arg),
+          recovery(e->recovery),
+          floor(e->stack_floor),
           low_water(e->low_water) {}
     ~SavedExecution() {
         env->code = code;

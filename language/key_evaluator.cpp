@@ -49,8 +49,7 @@ int16_t compile_expression(uint16_t handle, const char *text, char *code, size_t
     return rc;
 }
 
-int16_t evaluate_expression(uint16_t handle, const char *code, const char *image, bool terminated,
-                            Evaluation *out) {
+int16_t evaluate_expression(uint16_t handle, const char *code, const char *image, bool terminated, Evaluation *out) {
     std::string value;
     int16_t rc = 0;
     bool outermost = false;

@@ -14,7 +14,7 @@ namespace tess::lang {
 
 // The value of an expression on one record.
 struct Evaluation {
-    char type = 0;      // C N R D L (a memo comes as its text, "M")
+    char type = 0;  // C N R D L (a memo comes as its text, "M")
     int decimals = 0;
     std::string bytes;  // the whole value; for "R" the 8 bytes of the double
 };
@@ -31,8 +31,7 @@ int16_t compile_expression(uint16_t handle, const char *text, char *code, size_t
 // names no environment, or the error code after the report.  A failed run
 // leaves no stack behind unless it ran inside a run of the host's, whose
 // stack is the host's to clear.
-int16_t evaluate_expression(uint16_t handle, const char *code, const char *image, bool terminated,
-                            Evaluation *out);
+int16_t evaluate_expression(uint16_t handle, const char *code, const char *image, bool terminated, Evaluation *out);
 
 // Sets the environment's index mode and returns the mode it had, or -1
 // (and nothing changes) when handle names no environment.

@@ -11,9 +11,7 @@ namespace tess::lang {
 
 namespace {
 
-bool is_space(unsigned char c) {
-    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
-}
+bool is_space(unsigned char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
 
 // What ends a name or a number.  "#", "$", ".", "'" and '"' do not, so
 // A#B is one name.
@@ -189,7 +187,8 @@ void scan(TessParserEnv *env) {
         if (p[0] == '/' && p[1] == '*') {
             const char *end = std::strstr(reinterpret_cast<const char *>(p + 2), "*/");
             // A comment with no end runs to the end of the text.
-            p = end ? reinterpret_cast<const unsigned char *>(end + 2) : p + std::strlen(reinterpret_cast<const char *>(p));
+            p = end ? reinterpret_cast<const unsigned char *>(end + 2)
+                    : p + std::strlen(reinterpret_cast<const char *>(p));
             continue;
         }
         break;
@@ -248,18 +247,18 @@ void scan(TessParserEnv *env) {
             set_operator(t, kOpTimes);
         }
         break;
-    case '/': case '%': case '^': case '(': case ')': case '[': case ']': case ';': case '}':
-        set_operator(t, c);
-        break;
-    case '#':
-        set_operator(t, kOpCompare, kGreater | kLess);
-        break;
-    case '$':
-        set_operator(t, kOpContains);
-        break;
-    case '{':
-        t.cls = kTokBlock;
-        break;
+    case '/':
+    case '%':
+    case '^':
+    case '(':
+    case ')':
+    case '[':
+    case ']':
+    case ';':
+    case '}': set_operator(t, c); break;
+    case '#': set_operator(t, kOpCompare, kGreater | kLess); break;
+    case '$': set_operator(t, kOpContains); break;
+    case '{': t.cls = kTokBlock; break;
     case '>':
         if (next == '=') {
             set_operator(t, kOpCompare, kGreater | kEqual);

@@ -21,11 +21,11 @@ namespace tess::lang {
 
 struct ValueBlock {
     bool array = false;
-    std::vector<char> bytes;              // a plain value's bytes
-    std::vector<TessElement> elements;    // an array's element records
+    std::vector<char> bytes;            // a plain value's bytes
+    std::vector<TessElement> elements;  // an array's element records
     int locks = 0;
-    int refs = 0;                         // value items that refer to it
-    bool orphan = false;                  // freed by its owner, kept for refs
+    int refs = 0;         // value items that refer to it
+    bool orphan = false;  // freed by its owner, kept for refs
 };
 
 // A new block of n bytes (zeroed), or of n element records (empty

@@ -7,9 +7,9 @@
 #include <cstring>
 
 #include "engine/record_access.h"
-#include "language/parser_env.h"
-#include "language/interpreter.h"
 #include "language/exports.h"
+#include "language/interpreter.h"
+#include "language/parser_env.h"
 #include "language/recovery.h"
 #include "language/value_blocks.h"
 

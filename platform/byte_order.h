@@ -27,9 +27,7 @@ constexpr void put_le(unsigned char *p, T v) {
         p[i] = static_cast<unsigned char>(v >> (8 * i));
 }
 
-constexpr uint16_t get16(const unsigned char *p) {
-    return static_cast<uint16_t>(p[0] | (p[1] << 8));
-}
+constexpr uint16_t get16(const unsigned char *p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
 
 constexpr uint32_t get32(const unsigned char *p) {
     return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) | (static_cast<uint32_t>(p[2]) << 16) |

@@ -11,9 +11,7 @@ bool is_directory(std::string_view name) {
     return !name.empty() && ::stat(native_name(name).c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
-bool set_current_directory(std::string_view name) {
-    return !name.empty() && ::chdir(native_name(name).c_str()) == 0;
-}
+bool set_current_directory(std::string_view name) { return !name.empty() && ::chdir(native_name(name).c_str()) == 0; }
 
 void copy_permissions(int fd, const std::string &from) {
     struct stat st {};

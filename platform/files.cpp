@@ -182,21 +182,13 @@ int take_share_lock(int fd, int accmode, bool exclusive) {
 // Opens path with the TESS_OF_ mode bits plus extraFlags (O_CREAT,
 // O_EXCL); truncates after the share lock is granted when truncate is set,
 // so that a refused open never empties a file somebody else holds.
-int open_with_mode(const std::string &name, unsigned mode, int extraFlags, bool truncate,
-                   std::string *qualified) {
+int open_with_mode(const std::string &name, unsigned mode, int extraFlags, bool truncate, std::string *qualified) {
     int accmode;
     switch (mode & 0x3u) {
-    case TESS_OF_READ:
-        accmode = O_RDONLY;
-        break;
-    case TESS_OF_WRITE:
-        accmode = O_WRONLY;
-        break;
-    case TESS_OF_READWRITE:
-        accmode = O_RDWR;
-        break;
-    default:
-        return -kErrAccessDenied;  // DOS: invalid access code
+    case TESS_OF_READ: accmode = O_RDONLY; break;
+    case TESS_OF_WRITE: accmode = O_WRONLY; break;
+    case TESS_OF_READWRITE: accmode = O_RDWR; break;
+    default: return -kErrAccessDenied;  // DOS: invalid access code
     }
     const std::string path = native_name(name);
     if (path.empty())
@@ -252,17 +244,12 @@ int open_with_mode(const std::string &name, unsigned mode, int extraFlags, bool 
 
 int sys_error_from_errno(int err) {
     switch (err) {
-    case ENOENT:
-        return kErrFileNotFound;
-    case ENOTDIR:
-        return kErrPathNotFound;
+    case ENOENT: return kErrFileNotFound;
+    case ENOTDIR: return kErrPathNotFound;
     case EMFILE:
-    case ENFILE:
-        return kErrTooManyOpen;
-    case EBADF:
-        return kErrInvalidHandle;
-    case EEXIST:
-        return kErrFileExists;
+    case ENFILE: return kErrTooManyOpen;
+    case EBADF: return kErrInvalidHandle;
+    case EEXIST: return kErrFileExists;
     default:
         // EACCES, EPERM, EROFS, EISDIR, ETXTBSY and whatever else keeps a
         // file from being opened: DOS knows them all as access denied.

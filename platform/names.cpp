@@ -102,8 +102,7 @@ std::string native_name(std::string_view name) {
             // the name is a directory.
             if (last && !resolved.empty() && resolved.back() != '/')
                 resolved += '/';
-        } else if (matching && component != "." && component != ".." &&
-                   !entry_exists(join(resolved, component))) {
+        } else if (matching && component != "." && component != ".." && !entry_exists(join(resolved, component))) {
             std::string found = find_ignoring_case(resolved, component);
             if (found.empty()) {
                 matching = false;
@@ -129,9 +128,7 @@ size_t base_name_start(std::string_view name) {
     return start;
 }
 
-bool has_extension(std::string_view name) {
-    return name.find('.', base_name_start(name)) != std::string_view::npos;
-}
+bool has_extension(std::string_view name) { return name.find('.', base_name_start(name)) != std::string_view::npos; }
 
 std::string with_default_extension(std::string_view name, std::string_view ext) {
     std::string out(name);

@@ -39,18 +39,13 @@ HeadlessState &state() {
 
 int first_button(unsigned style) {
     switch (style & 0x0Fu) {
-    case TESS_MB_OKCANCEL:
-        return TESS_IDOK;
-    case TESS_MB_ABORTRETRYIGNORE:
-        return TESS_IDABORT;
+    case TESS_MB_OKCANCEL: return TESS_IDOK;
+    case TESS_MB_ABORTRETRYIGNORE: return TESS_IDABORT;
     case TESS_MB_YESNOCANCEL:
-    case TESS_MB_YESNO:
-        return TESS_IDYES;
-    case TESS_MB_RETRYCANCEL:
-        return TESS_IDRETRY;
+    case TESS_MB_YESNO: return TESS_IDYES;
+    case TESS_MB_RETRYCANCEL: return TESS_IDRETRY;
     case TESS_MB_OK:
-    default:
-        return TESS_IDOK;
+    default: return TESS_IDOK;
     }
 }
 
@@ -159,7 +154,7 @@ void progress_close(void *window) {
 }
 
 const TessUiServices kHeadless = {
-    headless_message_box, progress_open, progress_bar_width, progress_fill,
+    headless_message_box, progress_open,  progress_bar_width, progress_fill,
     progress_clear,       progress_texts, progress_close,
 };
 

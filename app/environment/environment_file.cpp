@@ -70,12 +70,9 @@ int ask(const EnvironmentFileHost &host, int number, const std::string &name, un
     // ever.
     switch (style & 0x0F) {
     case TESS_MB_YESNO:
-    case TESS_MB_YESNOCANCEL:
-        return TESS_IDYES;
-    case TESS_MB_RETRYCANCEL:
-        return TESS_IDCANCEL;
-    default:
-        return TESS_IDOK;
+    case TESS_MB_YESNOCANCEL: return TESS_IDYES;
+    case TESS_MB_RETRYCANCEL: return TESS_IDCANCEL;
+    default: return TESS_IDOK;
     }
 }
 

@@ -91,11 +91,17 @@ struct Put {
     void slot(size_t at, const CompiledText &) { num<uint16_t>(at, 0); }
     void cleared(size_t at, uint16_t) { num<uint16_t>(at, 0); }
     template <typename V>
-    void count16(size_t at, const V &v) { num<uint16_t>(at, static_cast<uint16_t>(v.size())); }
+    void count16(size_t at, const V &v) {
+        num<uint16_t>(at, static_cast<uint16_t>(v.size()));
+    }
     template <typename V>
-    void count8(size_t at, const V &v) { num<uint8_t>(at, static_cast<uint8_t>(v.size())); }
+    void count8(size_t at, const V &v) {
+        num<uint8_t>(at, static_cast<uint8_t>(v.size()));
+    }
     template <typename V>
-    void block(size_t at, const V &v) { num<uint16_t>(at, v.empty() ? 0 : 1); }
+    void block(size_t at, const V &v) {
+        num<uint16_t>(at, v.empty() ? 0 : 1);
+    }
     Put sub(size_t at) const { return Put{b + at}; }
 };
 

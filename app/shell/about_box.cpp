@@ -4,8 +4,7 @@
 
 namespace tess::app {
 
-int run_about_box(AppState &app)
-{
+int run_about_box(AppState &app) {
     platform::qt::DialogProc proc;
     proc.command = [](platform::qt::TemplateDialog &d, int id, int code) {
         if (code == platform::qt::BN_CLICKED && (id == platform::qt::IDOK || id == platform::qt::IDCANCEL)) {

@@ -4,8 +4,8 @@
 
 #include <QMdiSubWindow>
 #include <QPointer>
-#include <QWidget>
 #include <QString>
+#include <QWidget>
 
 #include <cstdint>
 #include <functional>
@@ -66,9 +66,9 @@ struct PendingEngineSettings {
 
 struct AppState {
     // The engine and the expression environment.
-    uint16_t engine = 0;           // created on first use
+    uint16_t engine = 0;  // created on first use
     uint16_t parser_env = 0;
-    uint16_t recovery = 0;         // the main recovery block, registered with the engine
+    uint16_t recovery = 0;  // the main recovery block, registered with the engine
     PendingEngineSettings pending;
 
     // Windows.
@@ -79,17 +79,17 @@ struct AppState {
     QPointer<QWidget> design_window;        // the user dialog being designed
 
     // Names.
-    QString app_name;              // string 100
-    QString class_base;            // string 112
-    QString untitled;              // string 101
-    QString file_name;             // shown in the title
-    std::string file_path;         // fully qualified, up to 128 bytes
-    QString help_path;             // directory of the program + string 140
+    QString app_name;       // string 100
+    QString class_base;     // string 112
+    QString untitled;       // string 101
+    QString file_name;      // shown in the title
+    std::string file_path;  // fully qualified, up to 128 bytes
+    QString help_path;      // directory of the program + string 140
 
     // The environment and its state.
     Environment env;
     bool dirty = false;
-    int running = 0;               // open browse windows while running; 0 = not running
+    int running = 0;  // open browse windows while running; 0 = not running
     int current_database = 0;
     bool output_active = false;
     int busy = 0;

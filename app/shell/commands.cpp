@@ -19,22 +19,19 @@
 namespace tess::app {
 namespace {
 
-void end_design(AppState &app)
-{
+void end_design(AppState &app) {
     if (app.parts.end_design && app.design_window)
         app.parts.end_design(app);
 }
 
-void close_run(AppState &app)
-{
+void close_run(AppState &app) {
     if (app.parts.close_run)
         app.parts.close_run(app);
 }
 
 // 102: Save.  An untitled environment goes through Save As; a named one
 // is written over its file without asking.
-void cmd_save(AppState &app, int)
-{
+void cmd_save(AppState &app, int) {
     if (app.env.databases.empty())
         return;
     const bool was_designing = !app.design_window.isNull();
@@ -52,20 +49,15 @@ void cmd_save(AppState &app, int)
 }
 
 // 103: Save As.
-void cmd_save_as(AppState &app, int)
-{
+void cmd_save_as(AppState &app, int) {
     if (!app.env.databases.empty())
         app.parts.save_as_dialog(app);
 }
 
-void cmd_about(AppState &app, int)
-{
-    run_about_box(app);
-}
+void cmd_about(AppState &app, int) { run_about_box(app); }
 
 // 105: New.
-void cmd_new(AppState &app, int)
-{
+void cmd_new(AppState &app, int) {
     end_design(app);
     if (!ask_save_changes(app))
         return;
@@ -80,8 +72,7 @@ void cmd_new(AppState &app, int)
 
 // 106: Exit.  The question is asked here, so the frame then goes without
 // asking again.
-void cmd_exit(AppState &app, int)
-{
+void cmd_exit(AppState &app, int) {
     end_design(app);
     if (!ask_save_changes(app))
         return;
@@ -91,8 +82,7 @@ void cmd_exit(AppState &app, int)
 }
 
 // 123: Skip Deleted.
-void cmd_skip_deleted(AppState &app, int)
-{
+void cmd_skip_deleted(AppState &app, int) {
     if (!app.engine)
         return;
     const int16_t now = DBGETDLL(app.engine, TESS_SET_SKIP_DELETED) ? 0 : 1;
@@ -103,25 +93,17 @@ void cmd_skip_deleted(AppState &app, int)
     }
 }
 
-void cmd_close(AppState &app, int)
-{
-    close_run(app);
-}
+void cmd_close(AppState &app, int) { close_run(app); }
 
-void cmd_run(AppState &app, int)
-{
-    app.parts.run(app);
-}
+void cmd_run(AppState &app, int) { app.parts.run(app); }
 
-void cmd_not_implemented(AppState &app, int)
-{
+void cmd_not_implemented(AppState &app, int) {
     show_text(app, QStringLiteral("Sorry! This option is not implemented yet"), TESS_MB_OK | TESS_MB_ICONASTERISK);
 }
 
 // 236 (Ctrl+C): only while a dialog is being designed, the "&Controls"
 // popup opens at the design window's top-left corner.
-void cmd_controls_popup(AppState &app, int)
-{
+void cmd_controls_popup(AppState &app, int) {
     if (!app.design_window || !app.frame)
         return;
     if (QMenu *m = app.frame->popup(kControlsPopup))
@@ -129,8 +111,7 @@ void cmd_controls_popup(AppState &app, int)
 }
 
 // 416: Paste.
-void cmd_paste(AppState &app, int)
-{
+void cmd_paste(AppState &app, int) {
     const QMimeData *data = QGuiApplication::clipboard()->mimeData();
     if (!data)
         return;  // the clipboard cannot be opened
@@ -145,8 +126,7 @@ void cmd_paste(AppState &app, int)
         app.parts.paste_text(app);
 }
 
-void cmd_window(AppState &app, int command)
-{
+void cmd_window(AppState &app, int command) {
     if (!app.frame)
         return;
     switch (command) {
@@ -162,8 +142,7 @@ void cmd_window(AppState &app, int command)
 }
 
 // An item can be chosen when it and every popup around it are enabled.
-bool reachable(QAction *a)
-{
+bool reachable(QAction *a) {
     if (!a->isEnabled())
         return false;
     for (QObject *o : a->associatedObjects())
@@ -174,16 +153,14 @@ bool reachable(QAction *a)
 
 }  // namespace
 
-void set_command_handler(AppState &app, int command, CommandHandler handler)
-{
+void set_command_handler(AppState &app, int command, CommandHandler handler) {
     if (handler)
         app.commands[command] = std::move(handler);
     else
         app.commands.erase(command);
 }
 
-void install_frame_commands(AppState &app)
-{
+void install_frame_commands(AppState &app) {
     set_command_handler(app, kCmdSave, cmd_save);
     set_command_handler(app, kCmdSaveAs, cmd_save_as);
     set_command_handler(app, kCmdAbout, cmd_about);
@@ -199,8 +176,7 @@ void install_frame_commands(AppState &app)
         set_command_handler(app, c, cmd_window);
 }
 
-bool command_available(AppState &app, int command)
-{
+bool command_available(AppState &app, int command) {
     if (!app.commands.count(command))
         return false;
     const PartHooks &p = app.parts;
@@ -221,8 +197,7 @@ bool command_available(AppState &app, int command)
     }
 }
 
-void dispatch_command(AppState &app, int command)
-{
+void dispatch_command(AppState &app, int command) {
     auto it = app.commands.find(command);
     if (it == app.commands.end()) {
         if (app.frame)
@@ -234,8 +209,7 @@ void dispatch_command(AppState &app, int command)
     run_recovering(app, [&] { handler(app, command); });
 }
 
-void accelerator_command(AppState &app, int command)
-{
+void accelerator_command(AppState &app, int command) {
     app.ctrl_down = false;
     app.shift_down = false;
     apply_enabling_rules(app);
@@ -250,14 +224,12 @@ void accelerator_command(AppState &app, int command)
     dispatch_command(app, command);
 }
 
-void update_frame_title(AppState &app)
-{
+void update_frame_title(AppState &app) {
     if (app.frame)
         app.frame->setWindowTitle(QStringLiteral("%1 - %2").arg(app.app_name, app.file_name));
 }
 
-int current_database(AppState &app)
-{
+int current_database(AppState &app) {
     if (app.current_database < 0 || size_t(app.current_database) >= app.env.databases.size())
         app.current_database = 0;
     return app.current_database;

@@ -6,8 +6,7 @@
 
 namespace tess::app {
 
-void guard_event(AppState &app, const std::function<void()> &work) noexcept
-{
+void guard_event(AppState &app, const std::function<void()> &work) noexcept {
     try {
         run_recovering(app, work);
     } catch (...) {

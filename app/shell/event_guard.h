@@ -33,8 +33,7 @@ void guard_event(AppState &app, const std::function<void()> &work) noexcept;
 // key that may be taken): the body's answer, or `failed` when it did not
 // run through.
 template <typename Answer, typename Work>
-Answer guard_event(AppState &app, Answer failed, Work &&work) noexcept
-{
+Answer guard_event(AppState &app, Answer failed, Work &&work) noexcept {
     Answer answer = failed;
     auto body = [&] { answer = work(); };
     // Through a reference: the std::function then allocates nothing, so
@@ -46,11 +45,9 @@ Answer guard_event(AppState &app, Answer failed, Work &&work) noexcept
 // handler wrapped in the guard, for a signal connection, a timer or a
 // table of handlers: QTimer::singleShot(ms, w, guarded(app, [&app] {...})).
 template <typename Handler>
-auto guarded(AppState &app, Handler handler)
-{
-    return [&app, handler = std::move(handler)](auto &&...args)
-               requires std::invocable<const Handler &, decltype(args)...>
-    {
+auto guarded(AppState &app, Handler handler) {
+    return [&app,
+            handler = std::move(handler) ](auto &&...args) requires std::invocable<const Handler &, decltype(args)...> {
         auto body = [&] { handler(std::forward<decltype(args)>(args)...); };
         guard_event(app, std::ref(body));
     };

@@ -12,8 +12,8 @@
 #include <string>
 #include <string_view>
 
-#include "app/shell/commands.h"
 #include "app/environment/environment_file.h"
+#include "app/shell/commands.h"
 #include "app/shell/file_dialogs_lists.h"
 #include "app/shell/file_hooks.h"
 #include "app/shell/messages.h"
@@ -45,16 +45,14 @@ constexpr FileDialogDesign kSaveDesign{"SAVE", kSaveName, kSaveFiles, kSaveDirec
 bool is_pattern(std::string_view name) { return name.find_first_of("*?") != std::string_view::npos; }
 
 // The field's text, all of it selected and focused, ready to be typed over.
-void show_name(TemplateDialog &d, int id, const QString &text)
-{
+void show_name(TemplateDialog &d, int id, const QString &text) {
     d.set_text(id, text);
     d.set_focus(id);
     if (auto *e = qobject_cast<QLineEdit *>(d.control(id)))
         e->selectAll();
 }
 
-void invalid_information(AppState &app, TemplateDialog &d, int id)
-{
+void invalid_information(AppState &app, TemplateDialog &d, int id) {
     show_message(app, kMsgInvalid, TESS_MB_OK | TESS_MB_ICONASTERISK);
     show_name(d, id, d.text(id));
 }
@@ -67,8 +65,7 @@ struct FileDialog {
 
     DirectoryListIds ids() const { return {design.files, design.directories, design.path}; }
 
-    bool fill(TemplateDialog &d, std::string_view pattern_path)
-    {
+    bool fill(TemplateDialog &d, std::string_view pattern_path) {
         std::string part;
         if (!fill_directory_lists(d, ids(), pattern_path, &part))
             return false;
@@ -76,8 +73,7 @@ struct FileDialog {
         return true;
     }
 
-    void init(TemplateDialog &d)
-    {
+    void init(TemplateDialog &d) {
         const std::string name = to_ansi(app.file_name);
         std::string pattern_path = kEnvironmentFiles;  // untitled: the current directory's files
         QString shown;
@@ -87,7 +83,7 @@ struct FileDialog {
             std::string directory, file;
             split_directory(app.file_path, directory, file);
             pattern_path = directory.empty() ? std::string(kEnvironmentFiles)
-                                     : directory + (directory == "/" ? "" : "/") + kEnvironmentFiles;
+                                             : directory + (directory == "/" ? "" : "/") + kEnvironmentFiles;
             shown = app.file_name;
         }
         // The current file's directory may have gone since: then the lists
@@ -97,15 +93,11 @@ struct FileDialog {
         show_name(d, design.name, shown.isEmpty() ? from_ansi(pattern) : shown);
     }
 
-    void choose_file(TemplateDialog &d, int line)
-    {
-        d.set_text(design.name, d.item_text(design.files, line));
-    }
+    void choose_file(TemplateDialog &d, int line) { d.set_text(design.name, d.item_text(design.files, line)); }
 
     // A directory replaces the field with itself and the file part of the
     // pattern the field holds, or of "*.TPR".
-    void choose_directory(TemplateDialog &d, int line)
-    {
+    void choose_directory(TemplateDialog &d, int line) {
         const std::string directory = chosen_directory(d.item_text(design.directories, line));
         if (directory.empty())
             return;
@@ -118,8 +110,7 @@ struct FileDialog {
         d.set_text(design.name, from_ansi(directory + "/" + part));
     }
 
-    void accept(TemplateDialog &d)
-    {
+    void accept(TemplateDialog &d) {
         const QString typed = d.text(design.name).trimmed();
         if (typed.isEmpty()) {
             invalid_information(app, d, design.name);
@@ -149,8 +140,7 @@ struct FileDialog {
         show_name(d, design.name, d.text(design.name));
     }
 
-    bool command(TemplateDialog &d, int id, int code)
-    {
+    bool command(TemplateDialog &d, int id, int code) {
         // A double click comes after the click that chose the line.
         const bool files = id == design.files, directories = id == design.directories;
         if ((files || directories) && code == platform::qt::LBN_SELCHANGE) {
@@ -186,8 +176,7 @@ struct FileDialog {
     }
 };
 
-int run_file_dialog(AppState &app, const FileDialogDesign &design)
-{
+int run_file_dialog(AppState &app, const FileDialogDesign &design) {
     auto state = std::make_shared<FileDialog>(FileDialog{app, design});
     platform::qt::DialogProc proc;
     proc.init = [state](TemplateDialog &d) { state->init(d); };
@@ -198,26 +187,18 @@ int run_file_dialog(AppState &app, const FileDialogDesign &design)
 }
 
 // 127: Open, then Run what was opened.
-void cmd_open(AppState &app, int)
-{
+void cmd_open(AppState &app, int) {
     if (run_open_dialog(app) && app.parts.run)
         app.parts.run(app);
 }
 
-void cmd_home(AppState &app, int)
-{
-    run_home_dialog(app);
-}
+void cmd_home(AppState &app, int) { run_home_dialog(app); }
 
-void cmd_preface(AppState &app, int)
-{
-    run_preface_dialog(app);
-}
+void cmd_preface(AppState &app, int) { run_preface_dialog(app); }
 
 }  // namespace
 
-int run_open_dialog(AppState &app)
-{
+int run_open_dialog(AppState &app) {
     // The environment on hand goes first: a design in progress ends, and
     // a changed environment may be saved.  Cancel there opens nothing.
     if (app.parts.end_design && app.design_window)
@@ -227,13 +208,9 @@ int run_open_dialog(AppState &app)
     return run_file_dialog(app, kOpenDesign);
 }
 
-int run_save_dialog(AppState &app)
-{
-    return run_file_dialog(app, kSaveDesign);
-}
+int run_save_dialog(AppState &app) { return run_file_dialog(app, kSaveDesign); }
 
-void install_file_dialogs(AppState &app)
-{
+void install_file_dialogs(AppState &app) {
     app.parts.save_as_dialog = run_save_dialog;
     set_command_handler(app, kCmdOpen, cmd_open);
     set_command_handler(app, kCmdHomeDirectory, cmd_home);

@@ -9,7 +9,7 @@ namespace tess::app {
 
 // Control ids of the dialogs' templates.
 enum FileDialogControl : int {
-    kOpenName = 1300,      // "OPEN": file name, 64 characters
+    kOpenName = 1300,  // "OPEN": file name, 64 characters
     kOpenFiles = 1301,
     kOpenDirectories = 1302,
     kOpenPath = 1303,
@@ -18,7 +18,7 @@ enum FileDialogControl : int {
     kSaveFiles = 1251,
     kSaveDirectories = 1252,
     kSavePath = 1253,
-    kHomeName = 2600,      // "HOME"
+    kHomeName = 2600,  // "HOME"
     kHomeDirectories = 2602,
     kHomePath = 2604,
     kHomeChangeDir = 2606,  // "C&h Dir"

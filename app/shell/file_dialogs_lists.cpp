@@ -27,16 +27,14 @@ bool is_separator(char c) { return c == '\\' || c == '/'; }
 // bytes of other characters are never taken for letters of another case.
 char fold(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
 
-std::string folded(const std::string &s)
-{
+std::string folded(const std::string &s) {
     std::string out(s);
     for (char &c : out)
         c = fold(c);
     return out;
 }
 
-bool less_folded(const std::string &a, const std::string &b)
-{
+bool less_folded(const std::string &a, const std::string &b) {
     const std::string fa = folded(a), fb = folded(b);
     // Names that differ only in case keep one order whatever the
     // directory's own order is.
@@ -45,8 +43,7 @@ bool less_folded(const std::string &a, const std::string &b)
 
 }  // namespace
 
-bool pattern_matches(std::string_view pattern, std::string_view name)
-{
+bool pattern_matches(std::string_view pattern, std::string_view name) {
     if (pattern == "*.*")
         return true;
     // Greedy match with one point to go back to: the last "*" seen.
@@ -70,8 +67,7 @@ bool pattern_matches(std::string_view pattern, std::string_view name)
     return p == pattern.size();
 }
 
-void split_directory(std::string_view pattern_path, std::string &directory, std::string &file)
-{
+void split_directory(std::string_view pattern_path, std::string &directory, std::string &file) {
     size_t last = std::string_view::npos;
     for (size_t i = 0; i < pattern_path.size(); ++i)
         if (is_separator(pattern_path[i]))
@@ -89,24 +85,21 @@ void split_directory(std::string_view pattern_path, std::string &directory, std:
     directory = end > 0 ? std::string(pattern_path.substr(0, end)) : std::string(1, '/');
 }
 
-bool enter_directory(std::string_view name)
-{
+bool enter_directory(std::string_view name) {
     if (name.empty())
         return true;
     const std::string native = platform::native_name(name);
     return ::chdir(native.c_str()) == 0;
 }
 
-std::string current_directory()
-{
+std::string current_directory() {
     std::error_code ec;
     const fs::path p = fs::current_path(ec);
     return ec ? std::string() : p.string();
 }
 
 bool fill_directory_lists(platform::qt::TemplateDialog &d, const DirectoryListIds &ids, std::string_view pattern_path,
-                          std::string *file_part)
-{
+                          std::string *file_part) {
     std::string directory, file;
     split_directory(pattern_path, directory, file);
     if (!enter_directory(directory))
@@ -153,8 +146,7 @@ bool fill_directory_lists(platform::qt::TemplateDialog &d, const DirectoryListId
     return true;
 }
 
-void on_chosen_line(platform::qt::TemplateDialog &d, int id, std::function<void(int line)> act)
-{
+void on_chosen_line(platform::qt::TemplateDialog &d, int id, std::function<void(int line)> act) {
     if (const int line = d.selection(id); line >= 0) {
         act(line);
         return;
@@ -171,8 +163,7 @@ void on_chosen_line(platform::qt::TemplateDialog &d, int id, std::function<void(
     });
 }
 
-std::string chosen_directory(const QString &entry)
-{
+std::string chosen_directory(const QString &entry) {
     if (entry.size() < 3 || !entry.startsWith(QLatin1Char('[')) || !entry.endsWith(QLatin1Char(']')))
         return {};
     return to_ansi(entry.mid(1, entry.size() - 2));

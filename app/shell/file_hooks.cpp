@@ -2,8 +2,8 @@
 
 #include <QApplication>
 
-#include "app/shell/commands.h"
 #include "app/environment/environment_file.h"
+#include "app/shell/commands.h"
 #include "app/shell/file_dialogs.h"
 #include "app/shell/messages.h"
 #include "platform/qt/charset.h"
@@ -16,8 +16,7 @@ using platform::qt::to_ansi;
 
 // The file state lives in the application state; the environment file's
 // code works on a copy that is put back afterwards.
-EnvironmentFileState file_state(const AppState &app)
-{
+EnvironmentFileState file_state(const AppState &app) {
     EnvironmentFileState s;
     s.untitled = to_ansi(app.untitled);
     s.name = to_ansi(app.file_name);
@@ -26,15 +25,13 @@ EnvironmentFileState file_state(const AppState &app)
     return s;
 }
 
-void put_back(AppState &app, const EnvironmentFileState &s)
-{
+void put_back(AppState &app, const EnvironmentFileState &s) {
     app.file_name = from_ansi(s.name);
     app.file_path = s.path;
     app.dirty = s.dirty;
 }
 
-EnvironmentFileHost file_host(AppState &app)
-{
+EnvironmentFileHost file_host(AppState &app) {
     EnvironmentFileHost h;
     h.message = [&app](int number, const std::string &name, unsigned style) {
         return show_message(app, number, style, from_ansi(name));
@@ -54,8 +51,7 @@ EnvironmentFileHost file_host(AppState &app)
 
 }  // namespace
 
-int save_environment_as(AppState &app, const std::string &name)
-{
+int save_environment_as(AppState &app, const std::string &name) {
     EnvironmentFileState s = file_state(app);
     const EnvironmentFileHost h = file_host(app);
     const int ok = save_environment(app.env, s, h, name, false);
@@ -65,8 +61,7 @@ int save_environment_as(AppState &app, const std::string &name)
     return ok;
 }
 
-void install_file_hooks(AppState &app)
-{
+void install_file_hooks(AppState &app) {
     app.parts.load_environment = [](AppState &a, const std::string &path) {
         EnvironmentFileState s = file_state(a);
         EnvironmentFileHost h = file_host(a);

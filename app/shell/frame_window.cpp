@@ -19,8 +19,7 @@
 namespace tess::app {
 namespace {
 
-bool load_menu(std::vector<platform::qt::MenuItem> &menu, std::vector<platform::qt::Accelerator> &keys)
-{
+bool load_menu(std::vector<platform::qt::MenuItem> &menu, std::vector<platform::qt::Accelerator> &keys) {
     QString script, error;
     if (!platform::qt::read_resource_text(QStringLiteral(":/menu.txt"), script, &error) ||
         !platform::qt::parse_menu(script, menu, &error) ||
@@ -36,8 +35,7 @@ bool load_menu(std::vector<platform::qt::MenuItem> &menu, std::vector<platform::
 // event guard: commands and accelerators reach the engine, and so do the
 // close (the save question), the menu's rules and the end of the frame
 // through the parts they call.
-platform::qt::FrameHandlers frame_handlers(AppState &app)
-{
+platform::qt::FrameHandlers frame_handlers(AppState &app) {
     platform::qt::FrameHandlers h;
     // A close whose question failed keeps the frame.
     h.close = [&app] { return guard_event(app, false, [&app] { return frame_close_requested(app); }); };
@@ -69,8 +67,7 @@ platform::qt::FrameHandlers frame_handlers(AppState &app)
 
 }  // namespace
 
-bool create_frame(AppState &app)
-{
+bool create_frame(AppState &app) {
     std::vector<platform::qt::MenuItem> menu;
     std::vector<platform::qt::Accelerator> keys;
     if (!load_menu(menu, keys))
@@ -82,8 +79,7 @@ bool create_frame(AppState &app)
     frame->set_menu(menu, kWindowMenuPosition);
     frame->set_accelerators(keys);
     // The active MDI child is the active browse window.
-    QObject::connect(frame->mdi(), &QMdiArea::subWindowActivated, frame,
-                     guarded(app, [&app](QMdiSubWindow *w) {
+    QObject::connect(frame->mdi(), &QMdiArea::subWindowActivated, frame, guarded(app, [&app](QMdiSubWindow *w) {
                          app.active_browse = w;
                          if (w)
                              app.last_browse = w;
@@ -100,8 +96,7 @@ bool create_frame(AppState &app)
     return true;
 }
 
-bool frame_close_requested(AppState &app)
-{
+bool frame_close_requested(AppState &app) {
     if (app.output_active)
         return false;
     if (app.parts.end_design && app.design_window)
@@ -113,8 +108,7 @@ bool frame_close_requested(AppState &app)
     return true;
 }
 
-void destroy_frame_window(AppState &app)
-{
+void destroy_frame_window(AppState &app) {
     if (!app.frame)
         return;
     platform::qt::MdiFrame *frame = app.frame;

@@ -33,30 +33,26 @@ constexpr size_t kHomeLength = sizeof(Environment{}.home.bytes) - 1;
 bool is_separator(char c) { return c == '\\' || c == '/'; }
 
 // "dir/" names dir; "/" stays the root.
-std::string without_trailing_separator(std::string name)
-{
+std::string without_trailing_separator(std::string name) {
     while (name.size() > 1 && is_separator(name.back()))
         name.pop_back();
     return name;
 }
 
-void select_field(TemplateDialog &d)
-{
+void select_field(TemplateDialog &d) {
     d.set_focus(kHomeName);
     if (auto *e = qobject_cast<QLineEdit *>(d.control(kHomeName)))
         e->selectAll();
 }
 
-void invalid_information(AppState &app, TemplateDialog &d)
-{
+void invalid_information(AppState &app, TemplateDialog &d) {
     show_message(app, kMsgInvalid, TESS_MB_OK | TESS_MB_ICONASTERISK);
     select_field(d);
 }
 
 // Lists the directory the field names (the current one when it is empty)
 // and moves there; the field then shows where that is.
-void refresh(AppState &app, TemplateDialog &d)
-{
+void refresh(AppState &app, TemplateDialog &d) {
     const std::string named = without_trailing_separator(to_ansi(d.text(kHomeName)));
     if (!fill_directory_lists(d, kHomeLists, named.empty() ? std::string() : named + "/")) {
         invalid_information(app, d);
@@ -65,15 +61,13 @@ void refresh(AppState &app, TemplateDialog &d)
     d.set_text(kHomeName, from_ansi(current_directory()));
 }
 
-void choose(TemplateDialog &d, int line)
-{
+void choose(TemplateDialog &d, int line) {
     const std::string directory = chosen_directory(d.item_text(kHomeDirectories, line));
     if (!directory.empty())
         d.set_text(kHomeName, from_ansi(directory));
 }
 
-void accept(AppState &app, TemplateDialog &d)
-{
+void accept(AppState &app, TemplateDialog &d) {
     const std::string named = without_trailing_separator(to_ansi(d.text(kHomeName)));
     if (named.empty()) {
         app.env.home.set("");
@@ -95,8 +89,7 @@ void accept(AppState &app, TemplateDialog &d)
 
 }  // namespace
 
-int run_home_dialog(AppState &app)
-{
+int run_home_dialog(AppState &app) {
     platform::qt::DialogProc proc;
     proc.init = [&app](TemplateDialog &d) {
         const QString stored = from_ansi(app.env.home.str());

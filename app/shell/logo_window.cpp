@@ -8,8 +8,7 @@
 
 namespace tess::app {
 
-QWidget *show_logo(AppState &app)
-{
+QWidget *show_logo(AppState &app) {
     if (!app.frame || app.logo_width <= 0 || app.logo_height <= 0)
         return nullptr;
     const QPixmap logo(QStringLiteral(":/logo.png"));

@@ -13,8 +13,7 @@
 
 namespace {
 
-bool no_display()
-{
+bool no_display() {
     auto empty = [](const char *v) { return !v || !*v; };
     return empty(std::getenv("DISPLAY")) && empty(std::getenv("WAYLAND_DISPLAY")) &&
            empty(std::getenv("QT_QPA_PLATFORM"));
@@ -23,8 +22,7 @@ bool no_display()
 // TESSARY_SCREENSHOT=file.png saves a picture of the frame once the logo
 // has gone and ends the program: how the documentation's screenshots are
 // taken under a virtual display.
-void schedule_screenshot()
-{
+void schedule_screenshot() {
     const char *path = std::getenv("TESSARY_SCREENSHOT");
     if (!path || !*path)
         return;
@@ -42,8 +40,7 @@ void schedule_screenshot()
 
 }  // namespace
 
-int main(int argc, char **argv)
-{
+int main(int argc, char **argv) {
     if (no_display()) {
         std::fprintf(stderr,
                      "tessary: no display is available.  Run it under a virtual one:\n"

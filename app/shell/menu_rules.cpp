@@ -23,8 +23,7 @@ constexpr int kStrRecallRecord = 182;  // "&Recall Record"
 
 }  // namespace
 
-MenuRules enabling_rules(const MenuFacts &f)
-{
+MenuRules enabling_rules(const MenuFacts &f) {
     MenuRules r;
     auto set = [&r](std::initializer_list<int> items, bool on) {
         for (int i : items)
@@ -41,8 +40,8 @@ MenuRules enabling_rules(const MenuFacts &f)
     const bool indexed = f.running && f.browse_active && f.current_has_browse && f.current_has_index;
     set({kCmdKey}, indexed);
     r.popups[kRangePopup] = indexed;
-    set({kCmdTop, kCmdBottom, kCmdGoTo, kCmdLocate, kCmdScanRecords, kCmdCountRecords, kCmdSumExpressions,
-         kCmdCopyTo, kCmdAppendFrom},
+    set({kCmdTop, kCmdBottom, kCmdGoTo, kCmdLocate, kCmdScanRecords, kCmdCountRecords, kCmdSumExpressions, kCmdCopyTo,
+         kCmdAppendFrom},
         f.running);
     set({kCmdClose, kCmdPack, kCmdPackMemos, kCmdRunTotal, kCmdRunReport}, f.running);
     set({kCmdRunFunction}, f.running && f.has_functions);
@@ -62,8 +61,7 @@ MenuRules enabling_rules(const MenuFacts &f)
     return r;
 }
 
-MenuFacts gather_menu_facts(AppState &app)
-{
+MenuFacts gather_menu_facts(AppState &app) {
     MenuFacts f;
     f.has_databases = !app.env.databases.empty();
     f.has_dialog_list = !app.env.dialogs.empty();
@@ -72,8 +70,8 @@ MenuFacts gather_menu_facts(AppState &app)
     f.designing = !app.design_window.isNull();
     f.browse_active = !app.active_browse.isNull();
     const int db = current_database(app);
-    f.current_has_browse = f.running && size_t(db) < app.env.databases.size() &&
-                           app.env.databases[size_t(db)].browse_window != 0;
+    f.current_has_browse =
+        f.running && size_t(db) < app.env.databases.size() && app.env.databases[size_t(db)].browse_window != 0;
     auto ask = [&app](const std::function<bool(AppState &)> &fact) { return fact && fact(app); };
     f.current_has_index = ask(app.parts.current_has_index);
     f.current_record_shown = ask(app.parts.current_record_shown);
@@ -87,8 +85,7 @@ MenuFacts gather_menu_facts(AppState &app)
     return f;
 }
 
-void apply_enabling_rules(AppState &app)
-{
+void apply_enabling_rules(AppState &app) {
     if (!app.frame)
         return;
     const MenuFacts facts = gather_menu_facts(app);

@@ -12,21 +12,21 @@ struct AppState;
 
 // The facts the rules look at, gathered from the program's state.
 struct MenuFacts {
-    bool has_databases = false;      // the database list is non-empty
-    bool has_dialog_list = false;    // a dialog list exists
-    bool has_functions = false;      // at least one function is defined
+    bool has_databases = false;    // the database list is non-empty
+    bool has_dialog_list = false;  // a dialog list exists
+    bool has_functions = false;    // at least one function is defined
     bool running = false;
-    bool designing = false;          // a design window exists
+    bool designing = false;  // a design window exists
     bool design_has_controls = false;
     bool design_control_selected = false;  // a control other than the dialog itself
-    bool browse_active = false;      // a browse window is active
-    bool current_has_browse = false; // the current database has a browse window
-    bool current_has_index = false;  // an index is open in its work area
-    bool current_record_shown = false;  // its window shows a row whose record number is not 0
+    bool browse_active = false;            // a browse window is active
+    bool current_has_browse = false;       // the current database has a browse window
+    bool current_has_index = false;        // an index is open in its work area
+    bool current_record_shown = false;     // its window shows a row whose record number is not 0
     bool current_record_deleted = false;
-    bool clipboard_open = true;      // the clipboard can be opened
-    bool clipboard_dialog = false;   // it holds the program's dialog format
-    bool clipboard_text = false;     // it holds text
+    bool clipboard_open = true;     // the clipboard can be opened
+    bool clipboard_dialog = false;  // it holds the program's dialog format
+    bool clipboard_text = false;    // it holds text
 };
 
 // Names of the popups that the rules enable as a whole.

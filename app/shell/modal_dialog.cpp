@@ -21,13 +21,11 @@ struct DialogScope {
     std::function<void(QWidget *)> previous = app.previous_edit_subclass;
     QString status = app.status_text;
 
-    explicit DialogScope(AppState &a) : app(a)
-    {
+    explicit DialogScope(AppState &a) : app(a) {
         set_status_text(app, platform::qt::load_string(11901));
         app.in_dialog = true;
     }
-    ~DialogScope()
-    {
+    ~DialogScope() {
         if (focus)
             focus->setFocus();
         app.in_dialog = in_dialog;
@@ -40,15 +38,13 @@ struct DialogScope {
 }  // namespace
 
 int run_modal_template(AppState &app, QWidget *owner, const platform::qt::DialogTemplate &t,
-                       platform::qt::DialogProc proc)
-{
+                       platform::qt::DialogProc proc) {
     DialogScope scope(app);
     platform::qt::TemplateDialog dialog(t, std::move(proc), owner ? owner : app.frame);
     return dialog.run();
 }
 
-int run_modal_dialog(AppState &app, QWidget *owner, const QString &name, platform::qt::DialogProc proc)
-{
+int run_modal_dialog(AppState &app, QWidget *owner, const QString &name, platform::qt::DialogProc proc) {
     const platform::qt::DialogTemplate *t = platform::qt::find_dialog_template(name);
     if (!t)
         return -1;

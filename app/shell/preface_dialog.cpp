@@ -14,14 +14,10 @@ using platform::qt::from_ansi;
 using platform::qt::TemplateDialog;
 using platform::qt::to_ansi;
 
-void show_text(TemplateDialog &d, int id, const TextWord &text)
-{
-    d.set_text(id, text ? from_ansi(*text) : QString());
-}
+void show_text(TemplateDialog &d, int id, const TextWord &text) { d.set_text(id, text ? from_ansi(*text) : QString()); }
 
 // An empty field means no expression at all, not an empty one.
-TextWord read_text(const TemplateDialog &d, int id)
-{
+TextWord read_text(const TemplateDialog &d, int id) {
     const QString text = d.text(id);
     if (text.isEmpty())
         return std::nullopt;
@@ -30,8 +26,7 @@ TextWord read_text(const TemplateDialog &d, int id)
 
 }  // namespace
 
-int run_preface_dialog(AppState &app)
-{
+int run_preface_dialog(AppState &app) {
     platform::qt::DialogProc proc;
     proc.init = [&app](TemplateDialog &d) {
         show_text(d, kPrefaceText, app.env.preface);

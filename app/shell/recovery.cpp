@@ -9,8 +9,7 @@
 
 namespace tess::app {
 
-void reset_parser(AppState &app)
-{
+void reset_parser(AppState &app) {
     if (!app.parser_env)
         return;
     // A failed run leaves the environment locked and its partial stack in
@@ -18,8 +17,7 @@ void reset_parser(AppState &app)
     DBPARSERRESET(app.parser_env);
 }
 
-void recover(AppState &app)
-{
+void recover(AppState &app) {
     app.opening = false;
     if (app.parts.end_design)
         app.parts.end_design(app);
@@ -38,8 +36,7 @@ void recover(AppState &app)
     app.busy = 0;
 }
 
-int run_recovering(AppState &app, const std::function<void()> &work)
-{
+int run_recovering(AppState &app, const std::function<void()> &work) {
     try {
         work();
         return 0;

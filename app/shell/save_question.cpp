@@ -5,8 +5,7 @@
 
 namespace tess::app {
 
-bool ask_save_changes(AppState &app)
-{
+bool ask_save_changes(AppState &app) {
     if (!app.dirty)
         return true;
     const int answer = show_message(app, 125, TESS_MB_YESNOCANCEL | TESS_MB_ICONEXCLAMATION, app.file_name);
@@ -17,11 +16,8 @@ bool ask_save_changes(AppState &app)
         if (app.file_name == app.untitled)
             return app.parts.save_as_dialog && app.parts.save_as_dialog(app) != 0;
         return app.parts.save_to_file && app.parts.save_to_file(app, app.file_path) != 0;
-    case TESS_IDNO:
-        app.dirty = false;
-        return true;
-    default:
-        return false;
+    case TESS_IDNO: app.dirty = false; return true;
+    default: return false;
     }
 }
 

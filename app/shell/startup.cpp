@@ -29,10 +29,7 @@
 
 // The resources live in the program's static library, where nothing
 // would pull their object in: they are registered by name.
-static void register_tessary_resources()
-{
-    Q_INIT_RESOURCE(tessary);
-}
+static void register_tessary_resources() { Q_INIT_RESOURCE(tessary); }
 
 namespace tess::app {
 namespace {
@@ -44,11 +41,11 @@ using platform::qt::to_ansi;
 // The messages that start-up loads once for everybody.
 constexpr int kMessagesAtStart[] = {102, 113, 114, 115, 116, 117, 123, 128, 130, 150};
 
-bool load_resources()
-{
+bool load_resources() {
     register_resources();
     QString error;
-    if (!platform::qt::load_string_table(QString(), &error) || !platform::qt::load_dialog_templates(QString(), &error)) {
+    if (!platform::qt::load_string_table(QString(), &error) ||
+        !platform::qt::load_dialog_templates(QString(), &error)) {
         std::fprintf(stderr, "tessary: %s\n", qPrintable(error));
         return false;
     }
@@ -58,8 +55,7 @@ bool load_resources()
 // The help file beside the program: its directory (cut after the last
 // "\", "/" or ":") and string 140, or "?" when that directory is too long
 // for the 64 bytes the path may take.
-QString help_file_path()
-{
+QString help_file_path() {
     const QString program = QCoreApplication::applicationFilePath();
     qsizetype cut = program.size();
     while (cut > 0 && program[cut - 1] != u'/' && program[cut - 1] != u'\\' && program[cut - 1] != u':')
@@ -68,8 +64,7 @@ QString help_file_path()
     return dir + (dir.size() <= 51 ? load_string(140) : QStringLiteral("?"));
 }
 
-void read_libraries(AppState &app, const std::string &section)
-{
+void read_libraries(AppState &app, const std::string &section) {
     const int count = platform::profile_int(section, "Library", 0);
     for (int i = 1; i <= count && i < 1000; ++i) {
         const std::string key = "Library" + std::to_string(i);
@@ -77,8 +72,7 @@ void read_libraries(AppState &app, const std::string &section)
     }
 }
 
-bool initialise(AppState &app, const StartOptions &options)
-{
+bool initialise(AppState &app, const StartOptions &options) {
     // The application name and the rest of the program's texts.
     if (!load_resources())
         return false;
@@ -127,8 +121,7 @@ bool initialise(AppState &app, const StartOptions &options)
     return true;
 }
 
-void measure_device(AppState &app)
-{
+void measure_device(AppState &app) {
     const QScreen *screen = app.frame ? app.frame->screen() : QGuiApplication::primaryScreen();
     const double dpi = screen ? screen->logicalDotsPerInchX() : 96.0;
     app.inch_width = std::max(1, int(dpi + 0.5));
@@ -137,13 +130,9 @@ void measure_device(AppState &app)
 
 }  // namespace
 
-void register_resources()
-{
-    register_tessary_resources();
-}
+void register_resources() { register_tessary_resources(); }
 
-uint16_t ensure_engine(AppState &app)
-{
+uint16_t ensure_engine(AppState &app) {
     if (!app.engine) {
         uint16_t h = 0;
         // 64 areas and 20 cache pages unless changed before, local numbers,
@@ -154,8 +143,7 @@ uint16_t ensure_engine(AppState &app)
     return app.engine;
 }
 
-bool start_program(AppState &app, const std::vector<std::string> &args, const StartOptions &options)
-{
+bool start_program(AppState &app, const std::vector<std::string> &args, const StartOptions &options) {
     if (!args.empty())
         app.command_line_file = args.front();
     // Resources, names, the profile's settings and the engine.
@@ -205,8 +193,7 @@ bool start_program(AppState &app, const std::vector<std::string> &args, const St
     return true;
 }
 
-void shutdown_program(AppState &app)
-{
+void shutdown_program(AppState &app) {
     discard_environment(app.env);
     if (app.engine && app.recovery)
         DBSETCATCHDLL(app.engine, 0);
@@ -225,8 +212,7 @@ void shutdown_program(AppState &app)
     TESSSETUIDLL(nullptr);
 }
 
-int run_program(const std::vector<std::string> &args)
-{
+int run_program(const std::vector<std::string> &args) {
     AppState app;
     int code = 0;
     bool quit_posted = false;

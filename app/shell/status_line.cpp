@@ -8,14 +8,12 @@
 
 namespace tess::app {
 
-StatusLine::StatusLine(QWidget *parent) : QWidget(parent)
-{
+StatusLine::StatusLine(QWidget *parent) : QWidget(parent) {
     setObjectName(QStringLiteral("statusline"));
     setAutoFillBackground(false);
 }
 
-void StatusLine::set_text(const QString &text)
-{
+void StatusLine::set_text(const QString &text) {
     text_ = text.left(kStatusTextMax);
     // Painted now, not at the next idle moment: long operations change the
     // line while they keep the thread.
@@ -23,14 +21,12 @@ void StatusLine::set_text(const QString &text)
         repaint();
 }
 
-void StatusLine::set_status_font(const QFont &font)
-{
+void StatusLine::set_status_font(const QFont &font) {
     setFont(font);
     update();
 }
 
-void StatusLine::paintEvent(QPaintEvent *)
-{
+void StatusLine::paintEvent(QPaintEvent *) {
     QPainter p(this);
     const QPalette &pal = palette();
     p.fillRect(rect(), pal.button());
@@ -42,22 +38,19 @@ void StatusLine::paintEvent(QPaintEvent *)
     p.drawText(QPoint(4, fm.ascent()), text_);
 }
 
-void set_status_text(AppState &app, const QString &text)
-{
+void set_status_text(AppState &app, const QString &text) {
     app.status_text = text.left(kStatusTextMax);
     if (app.status_line)
         app.status_line->set_text(app.status_text);
 }
 
-void read_status_font(AppState &app)
-{
+void read_status_font(AppState &app) {
     const std::string section = platform::qt::to_ansi(app.app_name);
     app.status_font_face = platform::qt::from_ansi(platform::profile_string(section, "StatusFont", "Helv")).left(31);
     app.status_point_size = platform::profile_int(section, "StatusPointSize", 10);
 }
 
-QFont status_font(const AppState &app)
-{
+QFont status_font(const AppState &app) {
     QFont f(app.status_font_face);
     // "Helv" and the other faces of the old system are not installed here:
     // fontconfig's sans-serif stands in, at the size asked for.

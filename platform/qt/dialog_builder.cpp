@@ -20,16 +20,14 @@
 namespace tess::platform::qt {
 namespace {
 
-DialogObserver &observer()
-{
+DialogObserver &observer() {
     static DialogObserver o;
     return o;
 }
 
 // "&Name" as a label shows it: single "&" marks the mnemonic, "&&" is one
 // ampersand.  Used where no buddy takes the mnemonic.
-QString without_mnemonic(const QString &s)
-{
+QString without_mnemonic(const QString &s) {
     QString out;
     for (qsizetype i = 0; i < s.size(); ++i) {
         if (s[i] == u'&') {
@@ -42,8 +40,7 @@ QString without_mnemonic(const QString &s)
     return out;
 }
 
-bool focusable(const ControlTemplate &c)
-{
+bool focusable(const ControlTemplate &c) {
     switch (c.cls) {
     case ControlClass::Static: return false;
     case ControlClass::Button: return (c.style & BS_KIND_MASK) != BS_GROUPBOX;
@@ -51,22 +48,19 @@ bool focusable(const ControlTemplate &c)
     }
 }
 
-bool is_check_box(uint32_t style)
-{
+bool is_check_box(uint32_t style) {
     const uint32_t k = style & BS_KIND_MASK;
     return k == BS_CHECKBOX || k == BS_AUTOCHECKBOX || k == BS_3STATE || k == BS_AUTO3STATE;
 }
 
-bool is_radio(uint32_t style)
-{
+bool is_radio(uint32_t style) {
     const uint32_t k = style & BS_KIND_MASK;
     return k == BS_RADIOBUTTON || k == BS_AUTORADIOBUTTON;
 }
 
 }  // namespace
 
-DialogUnits DialogUnits::of(const QFont &font)
-{
+DialogUnits DialogUnits::of(const QFont &font) {
     // The average width of the letters, as the dialog manager measures
     // its base unit.
     QFontMetrics fm(font);
@@ -77,8 +71,7 @@ DialogUnits DialogUnits::of(const QFont &font)
     return u;
 }
 
-QFont dialog_font(const DialogTemplate &t)
-{
+QFont dialog_font(const DialogTemplate &t) {
     QFont f = QApplication::font();
     if (!t.font_face.isEmpty()) {
         // The faces of the old system ("Helv", "Tms Rmn") are not installed
@@ -92,14 +85,10 @@ QFont dialog_font(const DialogTemplate &t)
     return f;
 }
 
-void set_dialog_observer(DialogObserver o)
-{
-    observer() = std::move(o);
-}
+void set_dialog_observer(DialogObserver o) { observer() = std::move(o); }
 
 TemplateDialog::TemplateDialog(const DialogTemplate &t, DialogProc proc, QWidget *parent)
-    : QDialog(parent), name_(t.name), proc_(std::move(proc))
-{
+    : QDialog(parent), name_(t.name), proc_(std::move(proc)) {
     Qt::WindowFlags flags = Qt::Dialog | Qt::CustomizeWindowHint;
     if ((t.style & WS_CAPTION) == WS_CAPTION)
         flags |= Qt::WindowTitleHint;
@@ -122,8 +111,7 @@ TemplateDialog::TemplateDialog(const DialogTemplate &t, DialogProc proc, QWidget
     create_controls(t);
 }
 
-TemplateDialog::~TemplateDialog()
-{
+TemplateDialog::~TemplateDialog() {
     // The children outlive this part of the object; their focus changes
     // while they go must not reach the procedure any more.
     for (Control &c : controls_)
@@ -131,8 +119,7 @@ TemplateDialog::~TemplateDialog()
     proc_ = {};
 }
 
-void TemplateDialog::create_controls(const DialogTemplate &t)
-{
+void TemplateDialog::create_controls(const DialogTemplate &t) {
     controls_.reserve(t.controls.size());
     for (size_t i = 0; i < t.controls.size(); ++i) {
         Control c;
@@ -170,8 +157,7 @@ void TemplateDialog::create_controls(const DialogTemplate &t)
             c.widget->lower();
 }
 
-QWidget *TemplateDialog::make_control(const ControlTemplate &c, size_t index, const DialogTemplate &)
-{
+QWidget *TemplateDialog::make_control(const ControlTemplate &c, size_t index, const DialogTemplate &) {
     QWidget *w = nullptr;
     const int id = c.id;
     const uint32_t low = c.style & 0xFFFF;
@@ -233,10 +219,9 @@ QWidget *TemplateDialog::make_control(const ControlTemplate &c, size_t index, co
             e->setPlainText(c.text);
             e->setReadOnly(low & ES_READONLY);
             e->setLineWrapMode((low & ES_AUTOHSCROLL) || (c.style & WS_HSCROLL) ? QPlainTextEdit::NoWrap
-                                                                                 : QPlainTextEdit::WidgetWidth);
+                                                                                : QPlainTextEdit::WidgetWidth);
             e->setVerticalScrollBarPolicy((c.style & WS_VSCROLL) ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff);
-            e->setHorizontalScrollBarPolicy((c.style & WS_HSCROLL) ? Qt::ScrollBarAlwaysOn
-                                                                   : Qt::ScrollBarAlwaysOff);
+            e->setHorizontalScrollBarPolicy((c.style & WS_HSCROLL) ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff);
             QObject::connect(e, &QPlainTextEdit::textChanged, this, [this, id] { notify(id, EN_CHANGE); });
             w = e;
         } else {
@@ -288,7 +273,9 @@ QWidget *TemplateDialog::make_control(const ControlTemplate &c, size_t index, co
             auto *l = new QLabel(this);
             l->setTextFormat(Qt::PlainText);
             l->setWordWrap(kind != SS_SIMPLE && kind != SS_LEFTNOWORDWRAP);
-            l->setAlignment((kind == SS_CENTER ? Qt::AlignHCenter : kind == SS_RIGHT ? Qt::AlignRight : Qt::AlignLeft) |
+            l->setAlignment((kind == SS_CENTER  ? Qt::AlignHCenter
+                             : kind == SS_RIGHT ? Qt::AlignRight
+                                                : Qt::AlignLeft) |
                             Qt::AlignTop);
             l->setText(c.text);
             w = l;
@@ -357,8 +344,7 @@ QWidget *TemplateDialog::make_control(const ControlTemplate &c, size_t index, co
     return w;
 }
 
-void TemplateDialog::auto_radio(size_t index)
-{
+void TemplateDialog::auto_radio(size_t index) {
     // The group runs from the last control with WS_GROUP at or before this
     // one up to the next control with WS_GROUP.
     size_t first = index;
@@ -374,42 +360,36 @@ void TemplateDialog::auto_radio(size_t index)
     }
 }
 
-const TemplateDialog::Control *TemplateDialog::find(int id) const
-{
+const TemplateDialog::Control *TemplateDialog::find(int id) const {
     for (const Control &c : controls_)
         if (c.t.id == id)
             return &c;
     return nullptr;
 }
 
-QWidget *TemplateDialog::control(int id) const
-{
+QWidget *TemplateDialog::control(int id) const {
     const Control *c = find(id);
     return c ? c->widget : nullptr;
 }
 
-ControlClass TemplateDialog::control_class(int id) const
-{
+ControlClass TemplateDialog::control_class(int id) const {
     const Control *c = find(id);
     return c ? c->t.cls : ControlClass::Static;
 }
 
-uint32_t TemplateDialog::control_style(int id) const
-{
+uint32_t TemplateDialog::control_style(int id) const {
     const Control *c = find(id);
     return c ? c->t.style : 0;
 }
 
-std::vector<int> TemplateDialog::control_ids() const
-{
+std::vector<int> TemplateDialog::control_ids() const {
     std::vector<int> ids;
     for (const Control &c : controls_)
         ids.push_back(c.t.id);
     return ids;
 }
 
-QString TemplateDialog::text(int id) const
-{
+QString TemplateDialog::text(int id) const {
     QWidget *w = control(id);
     if (auto *e = qobject_cast<QLineEdit *>(w))
         return e->text();
@@ -428,8 +408,7 @@ QString TemplateDialog::text(int id) const
     return {};
 }
 
-void TemplateDialog::set_text(int id, const QString &s)
-{
+void TemplateDialog::set_text(int id, const QString &s) {
     QWidget *w = control(id);
     if (auto *e = qobject_cast<QLineEdit *>(w))
         e->setText(s);
@@ -452,8 +431,7 @@ void TemplateDialog::set_text(int id, const QString &s)
     }
 }
 
-int TemplateDialog::check(int id) const
-{
+int TemplateDialog::check(int id) const {
     QWidget *w = control(id);
     if (auto *b = qobject_cast<QCheckBox *>(w))
         return b->checkState() == Qt::Checked ? 1 : b->checkState() == Qt::PartiallyChecked ? 2 : 0;
@@ -462,21 +440,20 @@ int TemplateDialog::check(int id) const
     return 0;
 }
 
-void TemplateDialog::set_check(int id, int state)
-{
+void TemplateDialog::set_check(int id, int state) {
     QWidget *w = control(id);
     if (auto *b = qobject_cast<QCheckBox *>(w)) {
         QSignalBlocker block(b);
-        b->setCheckState(state == 1 ? Qt::Checked : state == 2 && b->isTristate() ? Qt::PartiallyChecked
-                                                                                  : Qt::Unchecked);
+        b->setCheckState(state == 1                      ? Qt::Checked
+                         : state == 2 && b->isTristate() ? Qt::PartiallyChecked
+                                                         : Qt::Unchecked);
     } else if (auto *r = qobject_cast<QRadioButton *>(w)) {
         QSignalBlocker block(r);
         r->setChecked(state != 0);
     }
 }
 
-int TemplateDialog::add_item(int id, const QString &s)
-{
+int TemplateDialog::add_item(int id, const QString &s) {
     QWidget *w = control(id);
     if (auto *l = qobject_cast<QListWidget *>(w)) {
         QSignalBlocker block(l);
@@ -502,8 +479,7 @@ int TemplateDialog::add_item(int id, const QString &s)
     return -1;
 }
 
-int TemplateDialog::insert_item(int id, int index, const QString &s)
-{
+int TemplateDialog::insert_item(int id, int index, const QString &s) {
     QWidget *w = control(id);
     if (auto *l = qobject_cast<QListWidget *>(w)) {
         QSignalBlocker block(l);
@@ -522,8 +498,7 @@ int TemplateDialog::insert_item(int id, int index, const QString &s)
     return -1;
 }
 
-bool TemplateDialog::delete_item(int id, int index)
-{
+bool TemplateDialog::delete_item(int id, int index) {
     QWidget *w = control(id);
     if (auto *l = qobject_cast<QListWidget *>(w)) {
         if (index < 0 || index >= l->count())
@@ -542,8 +517,7 @@ bool TemplateDialog::delete_item(int id, int index)
     return false;
 }
 
-void TemplateDialog::clear_items(int id)
-{
+void TemplateDialog::clear_items(int id) {
     QWidget *w = control(id);
     if (auto *l = qobject_cast<QListWidget *>(w)) {
         QSignalBlocker block(l);
@@ -554,8 +528,7 @@ void TemplateDialog::clear_items(int id)
     }
 }
 
-int TemplateDialog::item_count(int id) const
-{
+int TemplateDialog::item_count(int id) const {
     QWidget *w = control(id);
     if (auto *l = qobject_cast<QListWidget *>(w))
         return l->count();
@@ -564,8 +537,7 @@ int TemplateDialog::item_count(int id) const
     return 0;
 }
 
-QString TemplateDialog::item_text(int id, int index) const
-{
+QString TemplateDialog::item_text(int id, int index) const {
     QWidget *w = control(id);
     if (auto *l = qobject_cast<QListWidget *>(w))
         return index >= 0 && index < l->count() ? l->item(index)->text() : QString();
@@ -574,16 +546,14 @@ QString TemplateDialog::item_text(int id, int index) const
     return {};
 }
 
-int TemplateDialog::find_item(int id, const QString &prefix) const
-{
+int TemplateDialog::find_item(int id, const QString &prefix) const {
     for (int i = 0, n = item_count(id); i < n; ++i)
         if (item_text(id, i).startsWith(prefix, Qt::CaseInsensitive))
             return i;
     return -1;
 }
 
-int TemplateDialog::selection(int id) const
-{
+int TemplateDialog::selection(int id) const {
     QWidget *w = control(id);
     if (auto *l = qobject_cast<QListWidget *>(w))
         return l->currentItem() && l->currentItem()->isSelected() ? l->currentRow() : -1;
@@ -592,8 +562,7 @@ int TemplateDialog::selection(int id) const
     return -1;
 }
 
-void TemplateDialog::set_selection(int id, int index)
-{
+void TemplateDialog::set_selection(int id, int index) {
     QWidget *w = control(id);
     if (auto *l = qobject_cast<QListWidget *>(w)) {
         QSignalBlocker block(l);
@@ -609,48 +578,41 @@ void TemplateDialog::set_selection(int id, int index)
     }
 }
 
-void TemplateDialog::set_scroll_range(int id, int low, int high)
-{
+void TemplateDialog::set_scroll_range(int id, int low, int high) {
     if (auto *s = qobject_cast<QScrollBar *>(control(id))) {
         QSignalBlocker block(s);
         s->setRange(std::min(low, high), std::max(low, high));
     }
 }
 
-void TemplateDialog::set_scroll_pos(int id, int pos)
-{
+void TemplateDialog::set_scroll_pos(int id, int pos) {
     if (auto *s = qobject_cast<QScrollBar *>(control(id))) {
         QSignalBlocker block(s);
         s->setValue(pos);
     }
 }
 
-int TemplateDialog::scroll_pos(int id) const
-{
+int TemplateDialog::scroll_pos(int id) const {
     auto *s = qobject_cast<QScrollBar *>(control(id));
     return s ? s->value() : 0;
 }
 
-void TemplateDialog::enable(int id, bool on)
-{
+void TemplateDialog::enable(int id, bool on) {
     if (QWidget *w = control(id))
         w->setEnabled(on);
 }
 
-bool TemplateDialog::is_enabled(int id) const
-{
+bool TemplateDialog::is_enabled(int id) const {
     QWidget *w = control(id);
     return w && w->isEnabled();
 }
 
-void TemplateDialog::set_focus(int id)
-{
+void TemplateDialog::set_focus(int id) {
     if (QWidget *w = control(id))
         w->setFocus(Qt::OtherFocusReason);
 }
 
-int TemplateDialog::focus_id() const
-{
+int TemplateDialog::focus_id() const {
     QWidget *f = focusWidget();
     for (const Control &c : controls_)
         if (c.widget == f || (f && c.widget->isAncestorOf(f)))
@@ -658,15 +620,13 @@ int TemplateDialog::focus_id() const
     return 0;
 }
 
-void TemplateDialog::end(int result)
-{
+void TemplateDialog::end(int result) {
     ended_ = true;
     result_ = result;
     done(result);
 }
 
-void TemplateDialog::press(int id)
-{
+void TemplateDialog::press(int id) {
     if (auto *b = qobject_cast<QAbstractButton *>(control(id))) {
         if (b->isEnabled())
             b->click();
@@ -677,8 +637,7 @@ void TemplateDialog::press(int id)
     notify(id, BN_CLICKED);
 }
 
-void TemplateDialog::notify(int id, int code)
-{
+void TemplateDialog::notify(int id, int code) {
     guard([&] {
         const bool handled = proc_.command && proc_.command(*this, id, code);
         if (!handled && code == BN_CLICKED && (id == IDOK || id == IDCANCEL) && !ended_)
@@ -686,8 +645,7 @@ void TemplateDialog::notify(int id, int code)
     });
 }
 
-void TemplateDialog::guard(const std::function<void()> &work)
-{
+void TemplateDialog::guard(const std::function<void()> &work) {
     if (pending_)
         return;
     try {
@@ -700,15 +658,13 @@ void TemplateDialog::guard(const std::function<void()> &work)
     }
 }
 
-void TemplateDialog::reject()
-{
+void TemplateDialog::reject() {
     // Esc and the close box: the IDCANCEL command, which the procedure
     // may refuse.
     notify(IDCANCEL, BN_CLICKED);
 }
 
-void TemplateDialog::keyPressEvent(QKeyEvent *e)
-{
+void TemplateDialog::keyPressEvent(QKeyEvent *e) {
     if ((e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) && e->modifiers() == Qt::NoModifier) {
         // Enter in a multi-line edit is a new line; elsewhere it presses the
         // default button, or sends IDOK when there is none.
@@ -725,8 +681,7 @@ void TemplateDialog::keyPressEvent(QKeyEvent *e)
     QDialog::keyPressEvent(e);
 }
 
-bool TemplateDialog::eventFilter(QObject *watched, QEvent *e)
-{
+bool TemplateDialog::eventFilter(QObject *watched, QEvent *e) {
     if (e->type() == QEvent::FocusIn || e->type() == QEvent::FocusOut) {
         for (const Control &c : controls_)
             if (c.widget == watched) {
@@ -737,8 +692,7 @@ bool TemplateDialog::eventFilter(QObject *watched, QEvent *e)
     return QDialog::eventFilter(watched, e);
 }
 
-int TemplateDialog::run()
-{
+int TemplateDialog::run() {
     ended_ = false;
     pending_ = nullptr;
     // Focus the first control that takes it unless init chose one.

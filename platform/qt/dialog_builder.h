@@ -72,14 +72,14 @@ public:
     void set_check(int id, int state);
 
     // List and combo boxes.
-    int add_item(int id, const QString &text);  // sorted when the control sorts; returns its index
+    int add_item(int id, const QString &text);                // sorted when the control sorts; returns its index
     int insert_item(int id, int index, const QString &text);  // -1 appends
     bool delete_item(int id, int index);
     void clear_items(int id);
     int item_count(int id) const;
     QString item_text(int id, int index) const;
     int find_item(int id, const QString &prefix) const;
-    int selection(int id) const;          // -1 when nothing is selected
+    int selection(int id) const;            // -1 when nothing is selected
     void set_selection(int id, int index);  // -1 clears it
 
     // Scroll bars.

@@ -10,30 +10,92 @@ struct StyleName {
     uint32_t value;
 };
 
-#define TESS_STYLE(n) {#n, n}
+#define TESS_STYLE(n) \
+    { #n, n }
 constexpr StyleName kStyles[] = {
-    TESS_STYLE(WS_POPUP), TESS_STYLE(WS_CHILD), TESS_STYLE(WS_VISIBLE), TESS_STYLE(WS_DISABLED),
-    TESS_STYLE(WS_CAPTION), TESS_STYLE(WS_BORDER), TESS_STYLE(WS_DLGFRAME), TESS_STYLE(WS_VSCROLL),
-    TESS_STYLE(WS_HSCROLL), TESS_STYLE(WS_SYSMENU), TESS_STYLE(WS_THICKFRAME), TESS_STYLE(WS_GROUP),
-    TESS_STYLE(WS_TABSTOP), TESS_STYLE(DS_ABSALIGN), TESS_STYLE(DS_SYSMODAL), TESS_STYLE(DS_LOCALEDIT),
-    TESS_STYLE(DS_SETFONT), TESS_STYLE(DS_MODALFRAME), TESS_STYLE(ES_LEFT), TESS_STYLE(ES_CENTER),
-    TESS_STYLE(ES_RIGHT), TESS_STYLE(ES_MULTILINE), TESS_STYLE(ES_UPPERCASE), TESS_STYLE(ES_LOWERCASE),
-    TESS_STYLE(ES_PASSWORD), TESS_STYLE(ES_AUTOVSCROLL), TESS_STYLE(ES_AUTOHSCROLL), TESS_STYLE(ES_NOHIDESEL),
-    TESS_STYLE(ES_OEMCONVERT), TESS_STYLE(ES_READONLY), TESS_STYLE(SS_LEFT), TESS_STYLE(SS_CENTER),
-    TESS_STYLE(SS_RIGHT), TESS_STYLE(SS_ICON), TESS_STYLE(SS_BLACKRECT), TESS_STYLE(SS_GRAYRECT),
-    TESS_STYLE(SS_WHITERECT), TESS_STYLE(SS_BLACKFRAME), TESS_STYLE(SS_GRAYFRAME), TESS_STYLE(SS_WHITEFRAME),
-    TESS_STYLE(SS_SIMPLE), TESS_STYLE(SS_LEFTNOWORDWRAP), TESS_STYLE(SS_NOPREFIX), TESS_STYLE(BS_PUSHBUTTON),
-    TESS_STYLE(BS_DEFPUSHBUTTON), TESS_STYLE(BS_CHECKBOX), TESS_STYLE(BS_AUTOCHECKBOX),
-    TESS_STYLE(BS_RADIOBUTTON), TESS_STYLE(BS_3STATE), TESS_STYLE(BS_AUTO3STATE), TESS_STYLE(BS_GROUPBOX),
-    TESS_STYLE(BS_USERBUTTON), TESS_STYLE(BS_AUTORADIOBUTTON), TESS_STYLE(BS_OWNERDRAW),
-    TESS_STYLE(BS_LEFTTEXT), TESS_STYLE(LBS_NOTIFY), TESS_STYLE(LBS_SORT), TESS_STYLE(LBS_NOREDRAW),
-    TESS_STYLE(LBS_MULTIPLESEL), TESS_STYLE(LBS_HASSTRINGS), TESS_STYLE(LBS_USETABSTOPS),
-    TESS_STYLE(LBS_NOINTEGRALHEIGHT), TESS_STYLE(LBS_MULTICOLUMN), TESS_STYLE(LBS_WANTKEYBOARDINPUT),
-    TESS_STYLE(LBS_EXTENDEDSEL), TESS_STYLE(LBS_STANDARD), TESS_STYLE(CBS_SIMPLE), TESS_STYLE(CBS_DROPDOWN),
-    TESS_STYLE(CBS_DROPDOWNLIST), TESS_STYLE(CBS_AUTOHSCROLL), TESS_STYLE(CBS_OEMCONVERT), TESS_STYLE(CBS_SORT),
-    TESS_STYLE(CBS_HASSTRINGS), TESS_STYLE(CBS_NOINTEGRALHEIGHT), TESS_STYLE(SBS_HORZ), TESS_STYLE(SBS_VERT),
-    TESS_STYLE(SBS_TOPALIGN), TESS_STYLE(SBS_LEFTALIGN), TESS_STYLE(SBS_BOTTOMALIGN), TESS_STYLE(SBS_RIGHTALIGN),
-    TESS_STYLE(SBS_SIZEBOXTOPLEFTALIGN), TESS_STYLE(SBS_SIZEBOXBOTTOMRIGHTALIGN), TESS_STYLE(SBS_SIZEBOX),
+    TESS_STYLE(WS_POPUP),
+    TESS_STYLE(WS_CHILD),
+    TESS_STYLE(WS_VISIBLE),
+    TESS_STYLE(WS_DISABLED),
+    TESS_STYLE(WS_CAPTION),
+    TESS_STYLE(WS_BORDER),
+    TESS_STYLE(WS_DLGFRAME),
+    TESS_STYLE(WS_VSCROLL),
+    TESS_STYLE(WS_HSCROLL),
+    TESS_STYLE(WS_SYSMENU),
+    TESS_STYLE(WS_THICKFRAME),
+    TESS_STYLE(WS_GROUP),
+    TESS_STYLE(WS_TABSTOP),
+    TESS_STYLE(DS_ABSALIGN),
+    TESS_STYLE(DS_SYSMODAL),
+    TESS_STYLE(DS_LOCALEDIT),
+    TESS_STYLE(DS_SETFONT),
+    TESS_STYLE(DS_MODALFRAME),
+    TESS_STYLE(ES_LEFT),
+    TESS_STYLE(ES_CENTER),
+    TESS_STYLE(ES_RIGHT),
+    TESS_STYLE(ES_MULTILINE),
+    TESS_STYLE(ES_UPPERCASE),
+    TESS_STYLE(ES_LOWERCASE),
+    TESS_STYLE(ES_PASSWORD),
+    TESS_STYLE(ES_AUTOVSCROLL),
+    TESS_STYLE(ES_AUTOHSCROLL),
+    TESS_STYLE(ES_NOHIDESEL),
+    TESS_STYLE(ES_OEMCONVERT),
+    TESS_STYLE(ES_READONLY),
+    TESS_STYLE(SS_LEFT),
+    TESS_STYLE(SS_CENTER),
+    TESS_STYLE(SS_RIGHT),
+    TESS_STYLE(SS_ICON),
+    TESS_STYLE(SS_BLACKRECT),
+    TESS_STYLE(SS_GRAYRECT),
+    TESS_STYLE(SS_WHITERECT),
+    TESS_STYLE(SS_BLACKFRAME),
+    TESS_STYLE(SS_GRAYFRAME),
+    TESS_STYLE(SS_WHITEFRAME),
+    TESS_STYLE(SS_SIMPLE),
+    TESS_STYLE(SS_LEFTNOWORDWRAP),
+    TESS_STYLE(SS_NOPREFIX),
+    TESS_STYLE(BS_PUSHBUTTON),
+    TESS_STYLE(BS_DEFPUSHBUTTON),
+    TESS_STYLE(BS_CHECKBOX),
+    TESS_STYLE(BS_AUTOCHECKBOX),
+    TESS_STYLE(BS_RADIOBUTTON),
+    TESS_STYLE(BS_3STATE),
+    TESS_STYLE(BS_AUTO3STATE),
+    TESS_STYLE(BS_GROUPBOX),
+    TESS_STYLE(BS_USERBUTTON),
+    TESS_STYLE(BS_AUTORADIOBUTTON),
+    TESS_STYLE(BS_OWNERDRAW),
+    TESS_STYLE(BS_LEFTTEXT),
+    TESS_STYLE(LBS_NOTIFY),
+    TESS_STYLE(LBS_SORT),
+    TESS_STYLE(LBS_NOREDRAW),
+    TESS_STYLE(LBS_MULTIPLESEL),
+    TESS_STYLE(LBS_HASSTRINGS),
+    TESS_STYLE(LBS_USETABSTOPS),
+    TESS_STYLE(LBS_NOINTEGRALHEIGHT),
+    TESS_STYLE(LBS_MULTICOLUMN),
+    TESS_STYLE(LBS_WANTKEYBOARDINPUT),
+    TESS_STYLE(LBS_EXTENDEDSEL),
+    TESS_STYLE(LBS_STANDARD),
+    TESS_STYLE(CBS_SIMPLE),
+    TESS_STYLE(CBS_DROPDOWN),
+    TESS_STYLE(CBS_DROPDOWNLIST),
+    TESS_STYLE(CBS_AUTOHSCROLL),
+    TESS_STYLE(CBS_OEMCONVERT),
+    TESS_STYLE(CBS_SORT),
+    TESS_STYLE(CBS_HASSTRINGS),
+    TESS_STYLE(CBS_NOINTEGRALHEIGHT),
+    TESS_STYLE(SBS_HORZ),
+    TESS_STYLE(SBS_VERT),
+    TESS_STYLE(SBS_TOPALIGN),
+    TESS_STYLE(SBS_LEFTALIGN),
+    TESS_STYLE(SBS_BOTTOMALIGN),
+    TESS_STYLE(SBS_RIGHTALIGN),
+    TESS_STYLE(SBS_SIZEBOXTOPLEFTALIGN),
+    TESS_STYLE(SBS_SIZEBOXBOTTOMRIGHTALIGN),
+    TESS_STYLE(SBS_SIZEBOX),
 };
 #undef TESS_STYLE
 
@@ -43,21 +105,18 @@ struct ClassName {
 };
 
 constexpr ClassName kClasses[] = {
-    {"BUTTON", ControlClass::Button},   {"EDIT", ControlClass::Edit},
-    {"STATIC", ControlClass::Static},   {"LISTBOX", ControlClass::ListBox},
-    {"SCROLLBAR", ControlClass::ScrollBar}, {"COMBOBOX", ControlClass::ComboBox},
+    {"BUTTON", ControlClass::Button},   {"EDIT", ControlClass::Edit},           {"STATIC", ControlClass::Static},
+    {"LISTBOX", ControlClass::ListBox}, {"SCROLLBAR", ControlClass::ScrollBar}, {"COMBOBOX", ControlClass::ComboBox},
 };
 
-bool fail(QString *error, int line, const QString &why)
-{
+bool fail(QString *error, int line, const QString &why) {
     if (error)
         *error = QStringLiteral("line %1: %2").arg(line).arg(why);
     return false;
 }
 
 // Reads "name | name | 0x10 ..." up to the end of the line.
-bool read_style(TokenCursor &cur, uint32_t &style, QString *error)
-{
+bool read_style(TokenCursor &cur, uint32_t &style, QString *error) {
     style = 0;
     bool want_term = true;
     while (!cur.at_end_of_line()) {
@@ -79,8 +138,7 @@ bool read_style(TokenCursor &cur, uint32_t &style, QString *error)
     return true;
 }
 
-bool read_numbers(TokenCursor &cur, int *out, int count, int line, QString *error)
-{
+bool read_numbers(TokenCursor &cur, int *out, int count, int line, QString *error) {
     for (int i = 0; i < count; ++i) {
         const Token t = cur.next();
         if (t.kind != Token::Number)
@@ -92,16 +150,14 @@ bool read_numbers(TokenCursor &cur, int *out, int count, int line, QString *erro
 
 }  // namespace
 
-const ControlTemplate *DialogTemplate::control(int id) const
-{
+const ControlTemplate *DialogTemplate::control(int id) const {
     for (const ControlTemplate &c : controls)
         if (c.id == id)
             return &c;
     return nullptr;
 }
 
-bool style_value(const QString &name, uint32_t &value)
-{
+bool style_value(const QString &name, uint32_t &value) {
     for (const StyleName &s : kStyles)
         if (name == QLatin1String(s.name)) {
             value = s.value;
@@ -110,8 +166,7 @@ bool style_value(const QString &name, uint32_t &value)
     return false;
 }
 
-bool parse_dialog_templates(const QString &script, std::map<QString, DialogTemplate> &out, QString *error)
-{
+bool parse_dialog_templates(const QString &script, std::map<QString, DialogTemplate> &out, QString *error) {
     std::vector<Token> tokens;
     if (!tokenize(script, tokens, error))
         return false;
@@ -198,15 +253,13 @@ bool parse_dialog_templates(const QString &script, std::map<QString, DialogTempl
 }
 
 namespace {
-std::map<QString, DialogTemplate> &templates()
-{
+std::map<QString, DialogTemplate> &templates() {
     static std::map<QString, DialogTemplate> t;
     return t;
 }
 }  // namespace
 
-bool load_dialog_templates(const QString &path, QString *error)
-{
+bool load_dialog_templates(const QString &path, QString *error) {
     QString script;
     if (!read_resource_text(path.isEmpty() ? QStringLiteral(":/dialogs.txt") : path, script, error))
         return false;
@@ -217,8 +270,7 @@ bool load_dialog_templates(const QString &path, QString *error)
     return true;
 }
 
-const DialogTemplate *find_dialog_template(const QString &name)
-{
+const DialogTemplate *find_dialog_template(const QString &name) {
     auto it = templates().find(name.toUpper());
     return it == templates().end() ? nullptr : &it->second;
 }

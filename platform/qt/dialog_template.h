@@ -16,20 +16,20 @@ namespace tess::platform::qt {
 
 struct ControlTemplate {
     ControlClass cls = ControlClass::Static;
-    int id = -1;           // -1 for controls nobody addresses
-    QString text;          // caption, label text, or icon name for SS_ICON
+    int id = -1;                             // -1 for controls nobody addresses
+    QString text;                            // caption, label text, or icon name for SS_ICON
     uint32_t style = WS_CHILD | WS_VISIBLE;  // window bits high, class bits low
     int x = 0, y = 0, cx = 0, cy = 0;        // dialog units
 };
 
 struct DialogTemplate {
-    QString name;          // resource name, upper case
+    QString name;  // resource name, upper case
     uint32_t style = WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME;
-    int x = 0, y = 0, cx = 0, cy = 0;        // dialog units
+    int x = 0, y = 0, cx = 0, cy = 0;  // dialog units
     QString title;
-    QString font_face;     // empty: the program's dialog font
+    QString font_face;  // empty: the program's dialog font
     int font_points = 0;
-    std::vector<ControlTemplate> controls;   // in tab order
+    std::vector<ControlTemplate> controls;  // in tab order
 
     // The control with that id, or null.
     const ControlTemplate *control(int id) const;

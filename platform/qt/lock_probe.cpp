@@ -7,15 +7,13 @@
 
 namespace tess::platform::qt {
 
-LockProbe classify_lock_failure(int error)
-{
+LockProbe classify_lock_failure(int error) {
     // ENOSYS: no such call; EINVAL: a kernel that does not know the
     // open-file-description locks the engine's sharing is built on.
     return error == ENOSYS || error == EINVAL ? LockProbe::Missing : LockProbe::OtherFailure;
 }
 
-LockProbe probe_byte_range_locking()
-{
+LockProbe probe_byte_range_locking() {
     struct flock fl {};
     fl.l_type = F_RDLCK;  // standard input is often open for reading only
     fl.l_whence = SEEK_SET;

@@ -12,8 +12,7 @@
 
 namespace tess::platform::qt {
 
-MdiFrame::MdiFrame(FrameHandlers handlers) : handlers_(std::move(handlers))
-{
+MdiFrame::MdiFrame(FrameHandlers handlers) : handlers_(std::move(handlers)) {
     auto *client = new QWidget(this);
     layout_ = new QVBoxLayout(client);
     layout_->setContentsMargins(0, 0, 0, 0);
@@ -29,8 +28,7 @@ MdiFrame::MdiFrame(FrameHandlers handlers) : handlers_(std::move(handlers))
 
 MdiFrame::~MdiFrame() = default;
 
-void MdiFrame::set_menu(const std::vector<MenuItem> &menu, int window_menu_position)
-{
+void MdiFrame::set_menu(const std::vector<MenuItem> &menu, int window_menu_position) {
     menuBar()->clear();
     built_ = build_menu_bar(menuBar(), menu, [this](int cmd) {
         if (handlers_.command)
@@ -51,20 +49,17 @@ void MdiFrame::set_menu(const std::vector<MenuItem> &menu, int window_menu_posit
         });
 }
 
-QAction *MdiFrame::action(int command) const
-{
+QAction *MdiFrame::action(int command) const {
     auto it = built_.commands.find(command);
     return it == built_.commands.end() ? nullptr : it->second;
 }
 
-QMenu *MdiFrame::popup(const QString &text) const
-{
+QMenu *MdiFrame::popup(const QString &text) const {
     auto it = built_.popups.find(text);
     return it == built_.popups.end() ? nullptr : it->second;
 }
 
-void MdiFrame::set_accelerators(const std::vector<Accelerator> &table)
-{
+void MdiFrame::set_accelerators(const std::vector<Accelerator> &table) {
     for (QShortcut *s : shortcuts_)
         delete s;
     shortcuts_.clear();
@@ -84,8 +79,7 @@ void MdiFrame::set_accelerators(const std::vector<Accelerator> &table)
     }
 }
 
-bool MdiFrame::press_key(const QKeySequence &key)
-{
+bool MdiFrame::press_key(const QKeySequence &key) {
     for (const Accelerator &a : accelerators_)
         if (a.key == key) {
             if (handlers_.accelerator)
@@ -95,8 +89,7 @@ bool MdiFrame::press_key(const QKeySequence &key)
     return false;
 }
 
-void MdiFrame::set_status_line(QWidget *line, int height)
-{
+void MdiFrame::set_status_line(QWidget *line, int height) {
     if (status_)
         layout_->removeWidget(status_);
     status_ = line;
@@ -108,18 +101,11 @@ void MdiFrame::set_status_line(QWidget *line, int height)
     }
 }
 
-void MdiFrame::tile()
-{
-    mdi_->tileSubWindows();
-}
+void MdiFrame::tile() { mdi_->tileSubWindows(); }
 
-void MdiFrame::cascade()
-{
-    mdi_->cascadeSubWindows();
-}
+void MdiFrame::cascade() { mdi_->cascadeSubWindows(); }
 
-void MdiFrame::arrange_icons()
-{
+void MdiFrame::arrange_icons() {
     // Minimized windows line up along the bottom of the client, left to
     // right, in the order they were created.
     const QRect area = mdi_->viewport()->rect();
@@ -138,16 +124,14 @@ void MdiFrame::arrange_icons()
     }
 }
 
-std::vector<QMdiSubWindow *> MdiFrame::window_list() const
-{
+std::vector<QMdiSubWindow *> MdiFrame::window_list() const {
     std::vector<QMdiSubWindow *> list;
     for (QMdiSubWindow *w : mdi_->subWindowList(QMdiArea::CreationOrder))
         list.push_back(w);
     return list;
 }
 
-void MdiFrame::rebuild_window_list()
-{
+void MdiFrame::rebuild_window_list() {
     for (QAction *a : window_list_actions_) {
         window_menu_->removeAction(a);
         delete a;
@@ -172,8 +156,7 @@ void MdiFrame::rebuild_window_list()
     }
 }
 
-bool MdiFrame::default_command(int command)
-{
+bool MdiFrame::default_command(int command) {
     const std::vector<QMdiSubWindow *> list = window_list();
     const int i = command - kFirstWindowListCommand;
     if (i < 0 || size_t(i) >= list.size())
@@ -185,20 +168,17 @@ bool MdiFrame::default_command(int command)
     return true;
 }
 
-void MdiFrame::destroy_frame()
-{
+void MdiFrame::destroy_frame() {
     destroying_ = true;
     close();
 }
 
-int MdiFrame::menu_bar_height() const
-{
+int MdiFrame::menu_bar_height() const {
     const int h = menuBar()->sizeHint().height();
     return h > 0 ? h : fontMetrics().height() + 6;
 }
 
-void MdiFrame::closeEvent(QCloseEvent *e)
-{
+void MdiFrame::closeEvent(QCloseEvent *e) {
     if (destroyed_) {
         e->accept();
         return;
@@ -213,15 +193,13 @@ void MdiFrame::closeEvent(QCloseEvent *e)
         handlers_.destroyed();
 }
 
-void MdiFrame::keyPressEvent(QKeyEvent *e)
-{
+void MdiFrame::keyPressEvent(QKeyEvent *e) {
     if (handlers_.key && handlers_.key(e))
         return;
     QMainWindow::keyPressEvent(e);
 }
 
-void MdiFrame::resizeEvent(QResizeEvent *e)
-{
+void MdiFrame::resizeEvent(QResizeEvent *e) {
     QMainWindow::resizeEvent(e);
     if (handlers_.resized)
         handlers_.resized(size());

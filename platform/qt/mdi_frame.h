@@ -24,13 +24,13 @@ namespace tess::platform::qt {
 constexpr int kFirstWindowListCommand = 4100;
 
 struct FrameHandlers {
-    std::function<bool()> close;                 // WM_CLOSE: true lets the frame go
-    std::function<void(int)> command;            // WM_COMMAND from the menu
-    std::function<void(int)> accelerator;        // an accelerator key, by command number
-    std::function<void()> init_menu;             // WM_INITMENU: the menu bar is about to open
-    std::function<bool(QKeyEvent *)> key;        // a key at the frame; true when taken
-    std::function<void(QSize)> resized;          // WM_SIZE
-    std::function<void()> destroyed;             // WM_DESTROY
+    std::function<bool()> close;           // WM_CLOSE: true lets the frame go
+    std::function<void(int)> command;      // WM_COMMAND from the menu
+    std::function<void(int)> accelerator;  // an accelerator key, by command number
+    std::function<void()> init_menu;       // WM_INITMENU: the menu bar is about to open
+    std::function<bool(QKeyEvent *)> key;  // a key at the frame; true when taken
+    std::function<void(QSize)> resized;    // WM_SIZE
+    std::function<void()> destroyed;       // WM_DESTROY
 };
 
 class MdiFrame : public QMainWindow {

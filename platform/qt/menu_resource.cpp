@@ -9,16 +9,14 @@
 namespace tess::platform::qt {
 namespace {
 
-bool fail(QString *error, int line, const QString &why)
-{
+bool fail(QString *error, int line, const QString &why) {
     if (error)
         *error = QStringLiteral("line %1: %2").arg(line).arg(why);
     return false;
 }
 
 // Reads the items of one popup up to its END.
-bool parse_items(TokenCursor &cur, std::vector<MenuItem> &items, QString *error, bool top)
-{
+bool parse_items(TokenCursor &cur, std::vector<MenuItem> &items, QString *error, bool top) {
     for (cur.skip_blank_lines(); !cur.done(); cur.skip_blank_lines()) {
         const Token word = cur.next();
         if (word.kind != Token::Word)
@@ -77,25 +75,20 @@ struct VirtualKey {
 };
 
 constexpr VirtualKey kVirtualKeys[] = {
-    {"INSERT", Qt::Key_Insert}, {"DELETE", Qt::Key_Delete}, {"HOME", Qt::Key_Home},
-    {"END", Qt::Key_End},       {"PRIOR", Qt::Key_PageUp},  {"NEXT", Qt::Key_PageDown},
-    {"LEFT", Qt::Key_Left},     {"RIGHT", Qt::Key_Right},   {"UP", Qt::Key_Up},
-    {"DOWN", Qt::Key_Down},     {"RETURN", Qt::Key_Return}, {"ESCAPE", Qt::Key_Escape},
-    {"TAB", Qt::Key_Tab},       {"BACK", Qt::Key_Backspace}, {"F1", Qt::Key_F1},
-    {"F2", Qt::Key_F2},         {"F3", Qt::Key_F3},         {"F4", Qt::Key_F4},
-    {"F5", Qt::Key_F5},         {"F6", Qt::Key_F6},         {"F7", Qt::Key_F7},
-    {"F8", Qt::Key_F8},         {"F9", Qt::Key_F9},         {"F10", Qt::Key_F10},
+    {"INSERT", Qt::Key_Insert}, {"DELETE", Qt::Key_Delete},  {"HOME", Qt::Key_Home},     {"END", Qt::Key_End},
+    {"PRIOR", Qt::Key_PageUp},  {"NEXT", Qt::Key_PageDown},  {"LEFT", Qt::Key_Left},     {"RIGHT", Qt::Key_Right},
+    {"UP", Qt::Key_Up},         {"DOWN", Qt::Key_Down},      {"RETURN", Qt::Key_Return}, {"ESCAPE", Qt::Key_Escape},
+    {"TAB", Qt::Key_Tab},       {"BACK", Qt::Key_Backspace}, {"F1", Qt::Key_F1},         {"F2", Qt::Key_F2},
+    {"F3", Qt::Key_F3},         {"F4", Qt::Key_F4},          {"F5", Qt::Key_F5},         {"F6", Qt::Key_F6},
+    {"F7", Qt::Key_F7},         {"F8", Qt::Key_F8},          {"F9", Qt::Key_F9},         {"F10", Qt::Key_F10},
     {"F11", Qt::Key_F11},       {"F12", Qt::Key_F12},
 };
 
 void add_items(QMenu *menu, const std::vector<MenuItem> &items, BuiltMenu &built,
-               const std::function<void(int)> &on_command)
-{
+               const std::function<void(int)> &on_command) {
     for (const MenuItem &item : items) {
         switch (item.kind) {
-        case MenuItem::Separator:
-            menu->addSeparator();
-            break;
+        case MenuItem::Separator: menu->addSeparator(); break;
         case MenuItem::Popup: {
             QMenu *sub = menu->addMenu(item.text);
             built.popups.emplace(item.text, sub);
@@ -121,8 +114,7 @@ void add_items(QMenu *menu, const std::vector<MenuItem> &items, BuiltMenu &built
 
 }  // namespace
 
-bool parse_menu(const QString &script, std::vector<MenuItem> &out, QString *error)
-{
+bool parse_menu(const QString &script, std::vector<MenuItem> &out, QString *error) {
     std::vector<Token> tokens;
     if (!tokenize(script, tokens, error))
         return false;
@@ -131,8 +123,7 @@ bool parse_menu(const QString &script, std::vector<MenuItem> &out, QString *erro
     return parse_items(cur, out, error, true);
 }
 
-bool parse_accelerators(const QString &script, std::vector<Accelerator> &out, QString *error)
-{
+bool parse_accelerators(const QString &script, std::vector<Accelerator> &out, QString *error) {
     std::vector<Token> tokens;
     if (!tokenize(script, tokens, error))
         return false;
@@ -145,11 +136,12 @@ bool parse_accelerators(const QString &script, std::vector<Accelerator> &out, QS
             const Token ch = cur.next();
             const Token number = cur.next();
             // A control character: "^S" is character code 19, Ctrl+S.
-            if (ch.kind != Token::Text || ch.text.size() != 2 || ch.text[0] != u'^' ||
-                ch.text[1] < u'A' || ch.text[1] > u'Z' || number.kind != Token::Number || !cur.at_end_of_line())
+            if (ch.kind != Token::Text || ch.text.size() != 2 || ch.text[0] != u'^' || ch.text[1] < u'A' ||
+                ch.text[1] > u'Z' || number.kind != Token::Number || !cur.at_end_of_line())
                 return fail(error, kind.line, QStringLiteral("CHAR needs \"^A\" to \"^Z\" and a number"));
             acc.command = int(number.number);
-            acc.key = QKeySequence(QKeyCombination(Qt::ControlModifier, Qt::Key(Qt::Key_A + (ch.text[1].unicode() - 'A'))));
+            acc.key =
+                QKeySequence(QKeyCombination(Qt::ControlModifier, Qt::Key(Qt::Key_A + (ch.text[1].unicode() - 'A'))));
             acc.written = ch.text;
         } else if (kind.kind == Token::Word && kind.text == QLatin1String("VIRTKEY")) {
             const Token name = cur.next();
@@ -189,9 +181,7 @@ bool parse_accelerators(const QString &script, std::vector<Accelerator> &out, QS
     return true;
 }
 
-BuiltMenu build_menu_bar(QMenuBar *bar, const std::vector<MenuItem> &menu,
-                         const std::function<void(int)> &on_command)
-{
+BuiltMenu build_menu_bar(QMenuBar *bar, const std::vector<MenuItem> &menu, const std::function<void(int)> &on_command) {
     BuiltMenu built;
     for (const MenuItem &popup : menu) {
         QMenu *m = bar->addMenu(popup.text);

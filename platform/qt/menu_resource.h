@@ -18,10 +18,10 @@ namespace tess::platform::qt {
 
 struct MenuItem {
     enum Kind { Command, Separator, Popup } kind = Command;
-    int command = 0;            // Command only
-    QString text;               // Command and Popup: the text as shown, "&" and "\t" included
-    bool checked = false;       // the item starts with a check mark
-    bool grayed = false;        // the item starts grayed
+    int command = 0;              // Command only
+    QString text;                 // Command and Popup: the text as shown, "&" and "\t" included
+    bool checked = false;         // the item starts with a check mark
+    bool grayed = false;          // the item starts grayed
     std::vector<MenuItem> items;  // Popup only
 };
 
@@ -44,13 +44,12 @@ bool parse_accelerators(const QString &script, std::vector<Accelerator> &out, QS
 // the popup's own text.
 struct BuiltMenu {
     std::map<int, QAction *> commands;
-    std::vector<QMenu *> top;                 // top-level popups in order
-    std::map<QString, QMenu *> popups;        // every popup by its text
+    std::vector<QMenu *> top;           // top-level popups in order
+    std::map<QString, QMenu *> popups;  // every popup by its text
 };
 
 // Fills bar with the popups; each command's action carries its number in
 // data() and calls on_command when triggered.
-BuiltMenu build_menu_bar(QMenuBar *bar, const std::vector<MenuItem> &menu,
-                         const std::function<void(int)> &on_command);
+BuiltMenu build_menu_bar(QMenuBar *bar, const std::vector<MenuItem> &menu, const std::function<void(int)> &on_command);
 
 }  // namespace tess::platform::qt

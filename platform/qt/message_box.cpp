@@ -14,8 +14,7 @@
 namespace tess::platform::qt {
 namespace {
 
-MessageBoxResponder &responder()
-{
+MessageBoxResponder &responder() {
     static MessageBoxResponder r;
     return r;
 }
@@ -26,12 +25,12 @@ struct ButtonSpec {
 };
 
 // The buttons of each TESS_MB_ set, in the order the set names them.
-std::vector<ButtonSpec> buttons_of(unsigned style)
-{
+std::vector<ButtonSpec> buttons_of(unsigned style) {
     switch (style & 0x0F) {
     case TESS_MB_OKCANCEL: return {{QMessageBox::Ok, TESS_IDOK}, {QMessageBox::Cancel, TESS_IDCANCEL}};
     case TESS_MB_ABORTRETRYIGNORE:
-        return {{QMessageBox::Abort, TESS_IDABORT}, {QMessageBox::Retry, TESS_IDRETRY},
+        return {{QMessageBox::Abort, TESS_IDABORT},
+                {QMessageBox::Retry, TESS_IDRETRY},
                 {QMessageBox::Ignore, TESS_IDIGNORE}};
     case TESS_MB_YESNOCANCEL:
         return {{QMessageBox::Yes, TESS_IDYES}, {QMessageBox::No, TESS_IDNO}, {QMessageBox::Cancel, TESS_IDCANCEL}};
@@ -41,8 +40,7 @@ std::vector<ButtonSpec> buttons_of(unsigned style)
     }
 }
 
-std::pair<QMessageBox::Icon, QString> icon_of(unsigned style)
-{
+std::pair<QMessageBox::Icon, QString> icon_of(unsigned style) {
     switch (style & 0xF0) {
     case TESS_MB_ICONHAND: return {QMessageBox::Critical, QStringLiteral("stop")};
     case TESS_MB_ICONQUESTION: return {QMessageBox::Question, QStringLiteral("question")};
@@ -54,13 +52,9 @@ std::pair<QMessageBox::Icon, QString> icon_of(unsigned style)
 
 }  // namespace
 
-void set_message_box_responder(MessageBoxResponder r)
-{
-    responder() = std::move(r);
-}
+void set_message_box_responder(MessageBoxResponder r) { responder() = std::move(r); }
 
-int message_box(QWidget *owner, const QString &text, const QString &caption, unsigned style)
-{
+int message_box(QWidget *owner, const QString &text, const QString &caption, unsigned style) {
     const std::vector<ButtonSpec> specs = buttons_of(style);
     const auto [icon, icon_name] = icon_of(style);
 

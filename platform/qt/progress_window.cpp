@@ -28,8 +28,7 @@ public:
     int filled = 0;
 
 protected:
-    void paintEvent(QPaintEvent *) override
-    {
+    void paintEvent(QPaintEvent *) override {
         QPainter p(this);
         p.fillRect(rect(), palette().window());
         p.setPen(Qt::black);
@@ -40,8 +39,7 @@ protected:
 };
 
 // The template of the window when the program's resources lack it.
-DialogTemplate fallback_template()
-{
+DialogTemplate fallback_template() {
     DialogTemplate t;
     t.name = QStringLiteral("INDEX");
     t.style = WS_POPUP | WS_CAPTION;
@@ -67,8 +65,7 @@ DialogTemplate fallback_template()
     return t;
 }
 
-void paint_now(QWidget *w)
-{
+void paint_now(QWidget *w) {
     // Drawn directly: the operation that owns the window keeps the thread.
     w->repaint();
 }
@@ -81,8 +78,7 @@ struct ProgressWindow {
 };
 
 ProgressWindow *progress_open(uint16_t owner, const char *caption, const char *source, const char *target,
-                              const char *message, const char *total)
-{
+                              const char *message, const char *total) {
     const DialogTemplate *found = find_dialog_template(QStringLiteral("INDEX"));
     const DialogTemplate t = found ? *found : fallback_template();
     auto w = std::make_unique<ProgressWindow>();
@@ -106,29 +102,23 @@ ProgressWindow *progress_open(uint16_t owner, const char *caption, const char *s
     return w.release();
 }
 
-int progress_bar_width(ProgressWindow *w)
-{
-    return w && w->bar ? std::max(0, w->bar->width() - 2) : 0;
-}
+int progress_bar_width(ProgressWindow *w) { return w && w->bar ? std::max(0, w->bar->width() - 2) : 0; }
 
-void progress_fill(ProgressWindow *w, int, int to)
-{
+void progress_fill(ProgressWindow *w, int, int to) {
     if (!w || !w->bar)
         return;
     w->bar->filled = to;
     paint_now(w->bar);
 }
 
-void progress_clear(ProgressWindow *w)
-{
+void progress_clear(ProgressWindow *w) {
     if (!w || !w->bar)
         return;
     w->bar->filled = 0;
     paint_now(w->bar);
 }
 
-void progress_texts(ProgressWindow *w, const char *message, const char *total)
-{
+void progress_texts(ProgressWindow *w, const char *message, const char *total) {
     if (!w)
         return;
     w->dialog->set_text(kIdMessage, from_ansi(message));
@@ -136,14 +126,8 @@ void progress_texts(ProgressWindow *w, const char *message, const char *total)
     paint_now(w->dialog.get());
 }
 
-void progress_close(ProgressWindow *w)
-{
-    delete w;
-}
+void progress_close(ProgressWindow *w) { delete w; }
 
-int progress_filled(const ProgressWindow *w)
-{
-    return w && w->bar ? w->bar->filled : 0;
-}
+int progress_filled(const ProgressWindow *w) { return w && w->bar ? w->bar->filled : 0; }
 
 }  // namespace tess::platform::qt

@@ -5,15 +5,11 @@
 namespace tess::platform::qt {
 namespace {
 
-bool is_word_char(QChar c)
-{
-    return c.isLetterOrNumber() || c == u'_' || c == u'^' || c == u'.';
-}
+bool is_word_char(QChar c) { return c.isLetterOrNumber() || c == u'_' || c == u'^' || c == u'.'; }
 
 }  // namespace
 
-bool tokenize(QStringView s, std::vector<Token> &out, QString *error)
-{
+bool tokenize(QStringView s, std::vector<Token> &out, QString *error) {
     out.clear();
     int line = 1;
     qsizetype i = 0;
@@ -111,8 +107,7 @@ bool tokenize(QStringView s, std::vector<Token> &out, QString *error)
     return true;
 }
 
-bool read_resource_text(const QString &path, QString &out, QString *error)
-{
+bool read_resource_text(const QString &path, QString &out, QString *error) {
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly)) {
         if (error)

@@ -14,7 +14,7 @@ namespace tess::platform::qt {
 
 struct Token {
     enum Kind { Word, Number, Text, Bar, End } kind = End;
-    QString text;      // the word, or the text without quotes and escapes
+    QString text;  // the word, or the text without quotes and escapes
     int64_t number = 0;
     int line = 0;
 };
@@ -34,8 +34,7 @@ struct TokenCursor {
     const Token &next() { return tokens[at < tokens.size() - 1 ? at++ : at]; }
     bool done() const { return at >= tokens.size() - 1; }
     bool at_end_of_line() const { return peek().kind == Token::End; }
-    void skip_blank_lines()
-    {
+    void skip_blank_lines() {
         while (!done() && peek().kind == Token::End)
             ++at;
     }

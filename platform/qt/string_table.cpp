@@ -5,16 +5,14 @@
 namespace tess::platform::qt {
 namespace {
 
-std::map<int, QString> &table()
-{
+std::map<int, QString> &table() {
     static std::map<int, QString> t;
     return t;
 }
 
 }  // namespace
 
-bool parse_string_table(const QString &script, std::map<int, QString> &out, QString *error)
-{
+bool parse_string_table(const QString &script, std::map<int, QString> &out, QString *error) {
     std::vector<Token> tokens;
     if (!tokenize(script, tokens, error))
         return false;
@@ -37,8 +35,7 @@ bool parse_string_table(const QString &script, std::map<int, QString> &out, QStr
     return true;
 }
 
-bool load_string_table(const QString &path, QString *error)
-{
+bool load_string_table(const QString &path, QString *error) {
     QString script;
     if (!read_resource_text(path.isEmpty() ? QStringLiteral(":/strings.txt") : path, script, error))
         return false;
@@ -49,15 +46,11 @@ bool load_string_table(const QString &path, QString *error)
     return true;
 }
 
-QString load_string(int n)
-{
+QString load_string(int n) {
     auto it = table().find(n);
     return it == table().end() ? QString() : it->second;
 }
 
-bool has_string(int n)
-{
-    return table().count(n) != 0;
-}
+bool has_string(int n) { return table().count(n) != 0; }
 
 }  // namespace tess::platform::qt

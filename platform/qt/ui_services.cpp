@@ -10,14 +10,12 @@
 namespace tess::platform::qt {
 namespace {
 
-int ui_message_box(uint16_t owner, const char *text, const char *caption, unsigned style)
-{
+int ui_message_box(uint16_t owner, const char *text, const char *caption, unsigned style) {
     return message_box(window_from_handle(owner), from_ansi(text), from_ansi(caption), style);
 }
 
-void *ui_progress_open(uint16_t owner, const char *caption, const char *source, const char *target,
-                       const char *message, const char *total)
-{
+void *ui_progress_open(uint16_t owner, const char *caption, const char *source, const char *target, const char *message,
+                       const char *total) {
     return progress_open(owner, caption, source, target, message, total);
 }
 
@@ -29,8 +27,7 @@ void ui_close(void *w) { progress_close(static_cast<ProgressWindow *>(w)); }
 
 }  // namespace
 
-const TessUiServices &qt_ui_services()
-{
+const TessUiServices &qt_ui_services() {
     static const TessUiServices table = {
         ui_message_box, ui_progress_open, ui_bar_width, ui_fill, ui_clear, ui_texts, ui_close,
     };

@@ -8,16 +8,14 @@
 namespace tess::platform::qt {
 namespace {
 
-std::vector<QPointer<QWidget>> &windows()
-{
+std::vector<QPointer<QWidget>> &windows() {
     static std::vector<QPointer<QWidget>> w;
     return w;
 }
 
 }  // namespace
 
-uint16_t window_handle(QWidget *w)
-{
+uint16_t window_handle(QWidget *w) {
     if (!w)
         return 0;
     auto &list = windows();
@@ -36,8 +34,7 @@ uint16_t window_handle(QWidget *w)
     return static_cast<uint16_t>(list.size());
 }
 
-QWidget *window_from_handle(uint16_t h)
-{
+QWidget *window_from_handle(uint16_t h) {
     auto &list = windows();
     if (h == 0 || h > list.size())
         return nullptr;

@@ -22,8 +22,7 @@
 namespace tess::platform::qt {
 namespace {
 
-ControlTemplate control(ControlClass cls, int id, const char *text, uint32_t style, int x, int y, int cx, int cy)
-{
+ControlTemplate control(ControlClass cls, int id, const char *text, uint32_t style, int x, int y, int cx, int cy) {
     ControlTemplate c;
     c.cls = cls;
     c.id = id;
@@ -33,8 +32,7 @@ ControlTemplate control(ControlClass cls, int id, const char *text, uint32_t sty
     return c;
 }
 
-DialogTemplate sample()
-{
+DialogTemplate sample() {
     DialogTemplate t;
     t.name = QStringLiteral("SAMPLE");
     t.style = WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME;
@@ -50,8 +48,8 @@ DialogTemplate sample()
         control(ControlClass::Button, 104, "One", BS_AUTORADIOBUTTON | WS_GROUP | WS_TABSTOP, 4, 34, 40, 10),
         control(ControlClass::Button, 105, "Two", BS_AUTORADIOBUTTON, 50, 34, 40, 10),
         control(ControlClass::Button, 106, "Other", BS_AUTORADIOBUTTON | WS_GROUP, 100, 34, 40, 10),
-        control(ControlClass::ListBox, 107, "", LBS_NOTIFY | LBS_SORT | WS_VSCROLL | WS_BORDER | WS_TABSTOP, 4, 48,
-                80, 40),
+        control(ControlClass::ListBox, 107, "", LBS_NOTIFY | LBS_SORT | WS_VSCROLL | WS_BORDER | WS_TABSTOP, 4, 48, 80,
+                40),
         control(ControlClass::ComboBox, 108, "", CBS_DROPDOWNLIST | CBS_SORT | WS_TABSTOP, 90, 48, 80, 50),
         control(ControlClass::ScrollBar, 109, "", SBS_HORZ, 4, 92, 120, 10),
         control(ControlClass::Edit, 110, "", ES_MULTILINE | WS_BORDER, 4, 106, 120, 24),
@@ -65,8 +63,7 @@ struct Notice {
     int id, code;
 };
 
-TEST(DialogBuilder, ControlsMatchTheirClassAndStyle)
-{
+TEST(DialogBuilder, ControlsMatchTheirClassAndStyle) {
     TemplateDialog d(sample(), {}, nullptr);
     EXPECT_TRUE(qobject_cast<QLabel *>(d.control(-1)));
     EXPECT_TRUE(qobject_cast<QLineEdit *>(d.control(101)));
@@ -87,8 +84,7 @@ TEST(DialogBuilder, ControlsMatchTheirClassAndStyle)
     EXPECT_EQ(d.windowTitle(), QStringLiteral("Sample"));
 }
 
-TEST(DialogBuilder, DialogUnitsComeFromTheDialogFont)
-{
+TEST(DialogBuilder, DialogUnitsComeFromTheDialogFont) {
     const DialogTemplate t = sample();
     TemplateDialog d(t, {}, nullptr);
     const DialogUnits u = DialogUnits::of(dialog_font(t));
@@ -103,8 +99,7 @@ TEST(DialogBuilder, DialogUnitsComeFromTheDialogFont)
     EXPECT_EQ(d.control(1)->geometry(), u.rect(60, 140, 32, 14));
 }
 
-TEST(DialogBuilder, TextChecksAndScrollByIdWithTheirNotifications)
-{
+TEST(DialogBuilder, TextChecksAndScrollByIdWithTheirNotifications) {
     std::vector<Notice> seen;
     DialogProc proc;
     proc.command = [&](TemplateDialog &, int id, int code) {
@@ -155,8 +150,7 @@ TEST(DialogBuilder, TextChecksAndScrollByIdWithTheirNotifications)
     EXPECT_EQ(d.text(110), QStringLiteral("two\nlines"));
 }
 
-TEST(DialogBuilder, ListAndComboItemsByIdSortedWhenTheStyleSays)
-{
+TEST(DialogBuilder, ListAndComboItemsByIdSortedWhenTheStyleSays) {
     std::vector<Notice> seen;
     DialogProc proc;
     proc.command = [&](TemplateDialog &, int id, int code) {
@@ -196,8 +190,7 @@ TEST(DialogBuilder, ListAndComboItemsByIdSortedWhenTheStyleSays)
     EXPECT_EQ(seen.back().code, LBN_SELCHANGE);
 }
 
-TEST(DialogBuilder, EnterEscapeAndEndGiveTheResult)
-{
+TEST(DialogBuilder, EnterEscapeAndEndGiveTheResult) {
     // Without a procedure, Ok and Cancel end the dialog with their ids.
     {
         TemplateDialog d(sample(), {}, nullptr);
@@ -234,8 +227,7 @@ TEST(DialogBuilder, EnterEscapeAndEndGiveTheResult)
     set_dialog_observer(nullptr);
 }
 
-TEST(DialogBuilder, ExceptionFromTheProcedureLeavesTheDialogAndIsThrownAgain)
-{
+TEST(DialogBuilder, ExceptionFromTheProcedureLeavesTheDialogAndIsThrownAgain) {
     DialogProc proc;
     proc.command = [](TemplateDialog &, int id, int) -> bool {
         if (id == IDOK)

@@ -12,8 +12,8 @@
 #include <filesystem>
 #include <string>
 
-#include "app/shell/commands.h"
 #include "app/environment/environment_file.h"
+#include "app/shell/commands.h"
 #include "app/shell/file_dialogs.h"
 #include "app/shell/file_dialogs_lists.h"
 #include "platform/qt/mdi_frame.h"
@@ -29,8 +29,7 @@ using platform::qt::TemplateDialog;
 
 constexpr int kOpen = 127, kSaveAs = 103, kSave = 102, kHome = 507, kPreface = 218;
 
-app::DatabaseEntry client_database()
-{
+app::DatabaseEntry client_database() {
     app::DatabaseEntry d;
     d.table.set("CLIENT.DBF");
     d.alias.set("CLIENT");
@@ -39,8 +38,7 @@ app::DatabaseEntry client_database()
 }
 
 // Writes an environment file with one database at path.
-void write_environment(const std::string &path, const std::string &alias = "CLIENT")
-{
+void write_environment(const std::string &path, const std::string &alias = "CLIENT") {
     app::Environment env;
     env.databases.push_back(client_database());
     env.databases[0].alias.set(alias);
@@ -54,8 +52,7 @@ QString q(const std::string &s) { return QString::fromStdString(s); }
 // process where it was: the dialogs move the current directory.
 class FileDialogs : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         saved_ = fs::current_path();
         root_ = fs::canonical(dir_.path()).string();
         fs::current_path(root_);
@@ -79,8 +76,7 @@ protected:
     std::string root_;
 };
 
-TEST_F(FileDialogs, OpenListsTheEnvironmentFilesAndDirectoriesOfTheCurrentDirectory)
-{
+TEST_F(FileDialogs, OpenListsTheEnvironmentFilesAndDirectoriesOfTheCurrentDirectory) {
     ProgramDriver p;
     ASSERT_TRUE(p.started());
     // Open and Home Directory are there from the start; Save As and
@@ -119,8 +115,7 @@ TEST_F(FileDialogs, OpenListsTheEnvironmentFilesAndDirectoriesOfTheCurrentDirect
     EXPECT_TRUE(p.boxes().empty());
 }
 
-TEST_F(FileDialogs, AFileChosenFromTheListIsOpenedAndRunUnlessDoNotRunIsChecked)
-{
+TEST_F(FileDialogs, AFileChosenFromTheListIsOpenedAndRunUnlessDoNotRunIsChecked) {
     ProgramDriver p;
     ASSERT_TRUE(p.started());
     int runs = 0;
@@ -159,8 +154,7 @@ TEST_F(FileDialogs, AFileChosenFromTheListIsOpenedAndRunUnlessDoNotRunIsChecked)
     EXPECT_EQ(p.unexpected_dialogs(), 0);
 }
 
-TEST_F(FileDialogs, DirectoriesAndPatternsRefillTheListsInsteadOfOpening)
-{
+TEST_F(FileDialogs, DirectoriesAndPatternsRefillTheListsInsteadOfOpening) {
     ProgramDriver p;
     ASSERT_TRUE(p.started());
     p.on_dialogs({[&](TemplateDialog &d) {
@@ -227,8 +221,7 @@ TEST_F(FileDialogs, DirectoriesAndPatternsRefillTheListsInsteadOfOpening)
     EXPECT_EQ(p.title(), QStringLiteral("Tessary - (Untitled)"));
 }
 
-TEST_F(FileDialogs, AnEmptyNameIsInvalidInformationInBothFileDialogs)
-{
+TEST_F(FileDialogs, AnEmptyNameIsInvalidInformationInBothFileDialogs) {
     ProgramDriver p;
     ASSERT_TRUE(p.started());
     p.app().env.databases.push_back(client_database());
@@ -262,8 +255,7 @@ TEST_F(FileDialogs, AnEmptyNameIsInvalidInformationInBothFileDialogs)
     EXPECT_EQ(p.app().file_name, QStringLiteral("(Untitled)"));
 }
 
-TEST_F(FileDialogs, AFileThatCannotBeOpenedKeepsTheDialogAndTheEnvironment)
-{
+TEST_F(FileDialogs, AFileThatCannotBeOpenedKeepsTheDialogAndTheEnvironment) {
     ProgramDriver p;
     ASSERT_TRUE(p.started());
     write_file(file("bad.tpr"), "Tessary for DOS\x1A and more");
@@ -299,8 +291,7 @@ TEST_F(FileDialogs, AFileThatCannotBeOpenedKeepsTheDialogAndTheEnvironment)
     EXPECT_EQ(p.title(), QStringLiteral("Tessary - (Untitled)"));
 }
 
-TEST_F(FileDialogs, SaveAsWritesTheNamedFileAndAsksBeforeReplacingOne)
-{
+TEST_F(FileDialogs, SaveAsWritesTheNamedFileAndAsksBeforeReplacingOne) {
     ProgramDriver p;
     ASSERT_TRUE(p.started());
     p.app().env.databases.push_back(client_database());
@@ -350,8 +341,7 @@ TEST_F(FileDialogs, SaveAsWritesTheNamedFileAndAsksBeforeReplacingOne)
     EXPECT_EQ(p.unexpected_boxes(), 0);
 }
 
-TEST_F(FileDialogs, TheSaveQuestionComesBeforeNewOpenExitAndTheCloseBox)
-{
+TEST_F(FileDialogs, TheSaveQuestionComesBeforeNewOpenExitAndTheCloseBox) {
     const QString question = QStringLiteral("File (Untitled) has been changed. Save it");
     enum Action { kNew, kOpenAction, kExit, kCloseBox };
     for (Action action : {kNew, kOpenAction, kExit, kCloseBox}) {
@@ -418,8 +408,7 @@ TEST_F(FileDialogs, TheSaveQuestionComesBeforeNewOpenExitAndTheCloseBox)
     }
 }
 
-TEST_F(FileDialogs, HomeDirectoryWalksTheDirectoriesAndKeepsTheOneChosen)
-{
+TEST_F(FileDialogs, HomeDirectoryWalksTheDirectoriesAndKeepsTheOneChosen) {
     ProgramDriver p;
     ASSERT_TRUE(p.started());
     p.on_dialogs({[&](TemplateDialog &d) {
@@ -474,8 +463,7 @@ TEST_F(FileDialogs, HomeDirectoryWalksTheDirectoriesAndKeepsTheOneChosen)
     EXPECT_EQ(p.unexpected_dialogs(), 0);
 }
 
-TEST_F(FileDialogs, AHomeDirectoryTooLongToStoreIsRefused)
-{
+TEST_F(FileDialogs, AHomeDirectoryTooLongToStoreIsRefused) {
     // The stored form holds 127 characters: a longer path would be cut
     // into the name of another directory.
     std::string deep = root_;
@@ -499,8 +487,7 @@ TEST_F(FileDialogs, AHomeDirectoryTooLongToStoreIsRefused)
     EXPECT_EQ(p.app().env.home.str(), root_ + "/sub");
 }
 
-TEST_F(FileDialogs, PrefaceAndWrapUpAreShownAndStored)
-{
+TEST_F(FileDialogs, PrefaceAndWrapUpAreShownAndStored) {
     ProgramDriver p;
     ASSERT_TRUE(p.started());
     p.app().env.databases.push_back(client_database());
@@ -509,19 +496,19 @@ TEST_F(FileDialogs, PrefaceAndWrapUpAreShownAndStored)
     p.app().edit_subclass = [&](QWidget *w) { zoomed.push_back(w); };
     EXPECT_TRUE(p.item(kPreface).enabled);
 
-    p.on_dialogs({[&](TemplateDialog &d) {
-                      EXPECT_EQ(d.text(app::kPrefaceText), QStringLiteral("CUSTOMERS > 0"));
-                      EXPECT_EQ(d.text(app::kWrapupText), QString());
-                      EXPECT_EQ(zoomed, (std::vector<QWidget *>{d.control(app::kPrefaceText),
-                                                                d.control(app::kWrapupText)}));
-                      d.set_text(app::kPrefaceText, QStringLiteral("changed"));
-                      d.press(platform::qt::IDCANCEL);
-                  },
-                  [&](TemplateDialog &d) {
-                      d.set_text(app::kPrefaceText, QString());
-                      d.set_text(app::kWrapupText, QStringLiteral("MSGBOX(\"done\")"));
-                      d.press(platform::qt::IDOK);
-                  }});
+    p.on_dialogs(
+        {[&](TemplateDialog &d) {
+             EXPECT_EQ(d.text(app::kPrefaceText), QStringLiteral("CUSTOMERS > 0"));
+             EXPECT_EQ(d.text(app::kWrapupText), QString());
+             EXPECT_EQ(zoomed, (std::vector<QWidget *>{d.control(app::kPrefaceText), d.control(app::kWrapupText)}));
+             d.set_text(app::kPrefaceText, QStringLiteral("changed"));
+             d.press(platform::qt::IDCANCEL);
+         },
+         [&](TemplateDialog &d) {
+             d.set_text(app::kPrefaceText, QString());
+             d.set_text(app::kWrapupText, QStringLiteral("MSGBOX(\"done\")"));
+             d.press(platform::qt::IDOK);
+         }});
     p.send(kPreface);
     EXPECT_EQ(p.app().env.preface, app::TextWord("CUSTOMERS > 0"));
     p.send(kPreface);
@@ -532,18 +519,17 @@ TEST_F(FileDialogs, PrefaceAndWrapUpAreShownAndStored)
     EXPECT_EQ(p.unexpected_dialogs(), 0);
 }
 
-TEST(FileDialogLists, PatternsMatchLikeTheSystemsOwn)
-{
+TEST(FileDialogLists, PatternsMatchLikeTheSystemsOwn) {
     struct Case {
         const char *pattern;
         const char *name;
         bool match;
     };
     const Case cases[] = {
-        {"*.TPR", "sales.tpr", true},   {"*.TPR", "SALES.TPR", true}, {"*.TPR", "sales.tpr.bak", false},
-        {"*.TPR", "salestpr", false},   {"AB?.tpr", "abc.TPR", true}, {"AB?.tpr", "ab.tpr", false},
-        {"*.*", "README", true},        {"*", "x.y", true},          {"s*s.t*", "sales.tpr", true},
-        {"[a].tpr", "[A].TPR", true},   {"[a].tpr", "a.tpr", false},
+        {"*.TPR", "sales.tpr", true}, {"*.TPR", "SALES.TPR", true}, {"*.TPR", "sales.tpr.bak", false},
+        {"*.TPR", "salestpr", false}, {"AB?.tpr", "abc.TPR", true}, {"AB?.tpr", "ab.tpr", false},
+        {"*.*", "README", true},      {"*", "x.y", true},           {"s*s.t*", "sales.tpr", true},
+        {"[a].tpr", "[A].TPR", true}, {"[a].tpr", "a.tpr", false},
     };
     for (const Case &c : cases)
         EXPECT_EQ(app::pattern_matches(c.pattern, c.name), c.match) << c.pattern << " " << c.name;
@@ -554,8 +540,8 @@ TEST(FileDialogLists, PatternsMatchLikeTheSystemsOwn)
         const char *file;
     };
     const Split splits[] = {
-        {"*.TPR", "", "*.TPR"},           {"..\\*.TPR", "..", "*.TPR"}, {"a/b//*.TPR", "a/b", "*.TPR"},
-        {"/*.TPR", "/", "*.TPR"},         {"sub/", "sub", ""},
+        {"*.TPR", "", "*.TPR"},   {"..\\*.TPR", "..", "*.TPR"}, {"a/b//*.TPR", "a/b", "*.TPR"},
+        {"/*.TPR", "/", "*.TPR"}, {"sub/", "sub", ""},
     };
     for (const Split &s : splits) {
         std::string directory, file;

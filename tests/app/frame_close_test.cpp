@@ -11,8 +11,7 @@ namespace {
 
 const QString kQuestion = QStringLiteral("File (Untitled) has been changed. Save it");
 
-TEST(FrameClose, ExitAsksToSaveAndCancelKeepsTheProgram)
-{
+TEST(FrameClose, ExitAsksToSaveAndCancelKeepsTheProgram) {
     ProgramDriver p;
     ASSERT_TRUE(p.started());
     int closed = 0;
@@ -37,8 +36,7 @@ TEST(FrameClose, ExitAsksToSaveAndCancelKeepsTheProgram)
     EXPECT_FALSE(p.app().dirty);
 }
 
-TEST(FrameClose, CloseBoxAsksToSave)
-{
+TEST(FrameClose, CloseBoxAsksToSave) {
     ProgramDriver p;
     ASSERT_TRUE(p.started());
     p.app().dirty = true;
@@ -57,8 +55,7 @@ TEST(FrameClose, CloseBoxAsksToSave)
     EXPECT_TRUE(p.quit_posted());
 }
 
-TEST(FrameClose, UnchangedEnvironmentClosesWithoutAQuestion)
-{
+TEST(FrameClose, UnchangedEnvironmentClosesWithoutAQuestion) {
     ProgramDriver p;
     ASSERT_TRUE(p.started());
     p.app().frame->close();
@@ -67,8 +64,7 @@ TEST(FrameClose, UnchangedEnvironmentClosesWithoutAQuestion)
     EXPECT_TRUE(p.quit_posted());
 }
 
-TEST(FrameClose, YesThenCancelledSaveKeepsTheChanges)
-{
+TEST(FrameClose, YesThenCancelledSaveKeepsTheChanges) {
     // Yes for an untitled environment opens Save As; cancelling it must not
     // end the program and lose what was changed.
     ProgramDriver p;
@@ -93,8 +89,7 @@ TEST(FrameClose, YesThenCancelledSaveKeepsTheChanges)
     EXPECT_TRUE(p.quit_posted());
 }
 
-TEST(FrameClose, CloseIsRefusedWhileOutputIsActive)
-{
+TEST(FrameClose, CloseIsRefusedWhileOutputIsActive) {
     ProgramDriver p;
     ASSERT_TRUE(p.started());
     p.app().output_active = true;
@@ -104,8 +99,7 @@ TEST(FrameClose, CloseIsRefusedWhileOutputIsActive)
     EXPECT_TRUE(p.boxes().empty());
 }
 
-TEST(FrameClose, NewDiscardsTheEnvironmentAfterTheQuestion)
-{
+TEST(FrameClose, NewDiscardsTheEnvironmentAfterTheQuestion) {
     ProgramDriver p;
     ASSERT_TRUE(p.started());
     p.app().env.databases.emplace_back();

@@ -23,8 +23,7 @@ struct GuardFixture : ::testing::Test {
     ProgramDriver p;
     int closed = 0;
 
-    void SetUp() override
-    {
+    void SetUp() override {
         ASSERT_TRUE(p.started());
         p.app().env.databases.emplace_back();
         p.app().env.databases.back().alias.set("CUSTOMER");
@@ -38,8 +37,7 @@ struct GuardFixture : ::testing::Test {
 
     // What the recovery steps leave: the run closed, the environment kept,
     // the engine as the program set it up.
-    void expect_recovered(int closes)
-    {
+    void expect_recovered(int closes) {
         EXPECT_EQ(closed, closes);
         EXPECT_EQ(p.app().running, 0);
         EXPECT_EQ(p.app().busy, 0);
@@ -53,8 +51,7 @@ struct GuardFixture : ::testing::Test {
 // An engine error answered No unwinds out of the frame's own handlers,
 // reached through Qt's event delivery: the close box and the opening of
 // a menu.  Neither unwind may leave the handler.
-TEST_F(GuardFixture, EngineErrorInAFrameHandlerIsRecoveredInsideIt)
-{
+TEST_F(GuardFixture, EngineErrorInAFrameHandlerIsRecoveredInsideIt) {
     // The close box: the design being ended fails in the engine.
     QWidget design;
     p.app().design_window = &design;
@@ -92,8 +89,7 @@ TEST_F(GuardFixture, EngineErrorInAFrameHandlerIsRecoveredInsideIt)
 
 // What a handler throws, and what the guard makes of it, for the handlers
 // of later windows (timers here) that use guarded().
-TEST_F(GuardFixture, EachKindOfFailureIsHandledAsTheRecoveryPointDoes)
-{
+TEST_F(GuardFixture, EachKindOfFailureIsHandledAsTheRecoveryPointDoes) {
     struct Case {
         const char *name;
         std::function<void(app::AppState &)> body;
@@ -103,9 +99,17 @@ TEST_F(GuardFixture, EachKindOfFailureIsHandledAsTheRecoveryPointDoes)
         const char *message;  // the box shown, or null for none
     };
     const Case cases[] = {
-        {"engine error answered No", [](app::AppState &a) { DBSELECTDLL(a.engine, -1); }, {TESS_IDNO}, false, 1,
+        {"engine error answered No",
+         [](app::AppState &a) { DBSELECTDLL(a.engine, -1); },
+         {TESS_IDNO},
+         false,
+         1,
          "Continue running the program"},
-        {"engine error answered Yes", [](app::AppState &a) { DBSELECTDLL(a.engine, -1); }, {TESS_IDYES}, true, 0,
+        {"engine error answered Yes",
+         [](app::AppState &a) { DBSELECTDLL(a.engine, -1); },
+         {TESS_IDYES},
+         true,
+         0,
          "Continue running the program"},
         {"out of memory", [](app::AppState &) { throw std::bad_alloc(); }, {TESS_IDOK}, false, 0, "Low Memory"},
         {"another exception", [](app::AppState &) { throw std::logic_error("broken"); }, {}, false, 1, nullptr},

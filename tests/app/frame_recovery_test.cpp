@@ -20,8 +20,7 @@ struct RecoveryFixture : ::testing::Test {
     int closed = 0;
     int reached_after_error = 0;
 
-    void SetUp() override
-    {
+    void SetUp() override {
         ASSERT_TRUE(p.started());
         p.app().env.databases.emplace_back();
         p.app().env.databases.back().alias.set("CUSTOMER");
@@ -39,8 +38,7 @@ struct RecoveryFixture : ::testing::Test {
     }
 };
 
-TEST_F(RecoveryFixture, AnsweredNoReturnsToTheLoopWithTheEnvironmentIntact)
-{
+TEST_F(RecoveryFixture, AnsweredNoReturnsToTheLoopWithTheEnvironmentIntact) {
     p.answer({TESS_IDNO});
     p.send(kTestCommand);
     ASSERT_EQ(p.boxes().size(), 1u);
@@ -74,8 +72,7 @@ TEST_F(RecoveryFixture, AnsweredNoReturnsToTheLoopWithTheEnvironmentIntact)
     EXPECT_EQ(p.unexpected_boxes(), 0);
 }
 
-TEST_F(RecoveryFixture, AnsweredYesLetsTheCommandGoOn)
-{
+TEST_F(RecoveryFixture, AnsweredYesLetsTheCommandGoOn) {
     p.answer({TESS_IDYES});
     p.send(kTestCommand);
     EXPECT_EQ(reached_after_error, 1);
@@ -83,8 +80,7 @@ TEST_F(RecoveryFixture, AnsweredYesLetsTheCommandGoOn)
     EXPECT_EQ(DBGETRESULTDLL(p.app().engine), 68);
 }
 
-TEST_F(RecoveryFixture, FailureInsideADialogEndsTheDialogAndTheCommand)
-{
+TEST_F(RecoveryFixture, FailureInsideADialogEndsTheDialogAndTheCommand) {
     // The About box's Ok button made to fail: the unwind leaves Qt's
     // dialog loop first and is caught by the dispatcher after it.
     p.on_dialogs({[&](platform::qt::TemplateDialog &d) {
@@ -109,8 +105,7 @@ namespace {
 
 // A failure in the middle of an evaluation leaves the parser locked with
 // items on its stack; recovery resets it so the next compile starts clean.
-TEST_F(RecoveryFixture, RecoveryResetsTheParser)
-{
+TEST_F(RecoveryFixture, RecoveryResetsTheParser) {
     app::set_command_handler(p.app(), kTestCommand, [](app::AppState &a, int) {
         TessParserEnv *env = DBPARSERLOCKENV(a.parser_env);
         DBPARSERPUSHNUMBER(env, 1.5, 1);

@@ -9,8 +9,8 @@
 
 #include "app/shell/commands.h"
 #include "app/shell/menu_rules.h"
-#include "platform/qt/clipboard_format.h"
 #include "platform/platform.h"
+#include "platform/qt/clipboard_format.h"
 #include "support/fixtures.h"
 #include "support/program_driver.h"
 #include "tessdb.h"
@@ -21,8 +21,7 @@ namespace {
 using app::MenuFacts;
 using enum app::Command;
 
-TEST(MenuRules, TableDecidesEachItemFromItsFacts)
-{
+TEST(MenuRules, TableDecidesEachItemFromItsFacts) {
     struct Case {
         const char *name;
         MenuFacts facts;
@@ -52,13 +51,13 @@ TEST(MenuRules, TableDecidesEachItemFromItsFacts)
         {"idle",
          idle,
          {},
-         {kCmdSave, kCmdSaveAs, kCmdFilter, kCmdFonts, kCmdColumns, kCmdPreface, kCmdTotal, kCmdReport,
-          kCmdFunction, kCmdAttachDialog, kCmdRun, kCmdTop, kCmdClose, kCmdPaste, kCmdNewRecord, kCmdCopy,
-          kCmdDeleteRecord, kCmdDialogView}},
+         {kCmdSave, kCmdSaveAs, kCmdFilter, kCmdFonts, kCmdColumns, kCmdPreface, kCmdTotal, kCmdReport, kCmdFunction,
+          kCmdAttachDialog, kCmdRun, kCmdTop, kCmdClose, kCmdPaste, kCmdNewRecord, kCmdCopy, kCmdDeleteRecord,
+          kCmdDialogView}},
         {"a database",
          defined,
-         {kCmdSave, kCmdSaveAs, kCmdFilter, kCmdFonts, kCmdColumns, kCmdPreface, kCmdTotal, kCmdReport,
-          kCmdFunction, kCmdRun},
+         {kCmdSave, kCmdSaveAs, kCmdFilter, kCmdFonts, kCmdColumns, kCmdPreface, kCmdTotal, kCmdReport, kCmdFunction,
+          kCmdRun},
          {kCmdAttachDialog, kCmdDialogView, kCmdClose, kCmdTop, kCmdRunFunction}},
         {"databases and dialogs",
          with_dialogs,
@@ -66,8 +65,8 @@ TEST(MenuRules, TableDecidesEachItemFromItsFacts)
          {kCmdDialogDelete, kCmdEndEditing, kCmdDialogGroups}},
         {"running",
          running,
-         {kCmdTop, kCmdBottom, kCmdGoTo, kCmdLocate, kCmdScanRecords, kCmdCountRecords, kCmdSumExpressions,
-          kCmdCopyTo, kCmdAppendFrom, kCmdClose, kCmdPack, kCmdPackMemos, kCmdRunTotal, kCmdRunReport},
+         {kCmdTop, kCmdBottom, kCmdGoTo, kCmdLocate, kCmdScanRecords, kCmdCountRecords, kCmdSumExpressions, kCmdCopyTo,
+          kCmdAppendFrom, kCmdClose, kCmdPack, kCmdPackMemos, kCmdRunTotal, kCmdRunReport},
          {kCmdRun, kCmdRunFunction, kCmdKey, kCmdNewRecord, kCmdCopy, kCmdDeleteRecord}},
         {"running with a function", with_function, {kCmdRunFunction}, {}},
         {"a record shown", browsing, {kCmdNewRecord, kCmdCopy, kCmdDeleteRecord}, {kCmdKey}},
@@ -91,8 +90,7 @@ TEST(MenuRules, TableDecidesEachItemFromItsFacts)
     EXPECT_TRUE(app::enabling_rules(designing).popups.at(app::kControlsPopup));
 }
 
-TEST(MenuRules, PasteFollowsTheClipboardAndTheRun)
-{
+TEST(MenuRules, PasteFollowsTheClipboardAndTheRun) {
     MenuFacts f;
     EXPECT_FALSE(app::enabling_rules(f).items.at(kCmdPaste));
     f.clipboard_dialog = true;  // not running: only the dialog format
@@ -109,8 +107,7 @@ TEST(MenuRules, PasteFollowsTheClipboardAndTheRun)
     EXPECT_FALSE(app::enabling_rules(f).items.at(kCmdPaste));
 }
 
-TEST(MenuRules, DeleteItemReadsRecallForADeletedRecord)
-{
+TEST(MenuRules, DeleteItemReadsRecallForADeletedRecord) {
     MenuFacts f;
     f.running = f.browse_active = f.current_has_browse = f.current_record_shown = true;
     EXPECT_FALSE(app::enabling_rules(f).delete_is_recall);
@@ -121,8 +118,7 @@ TEST(MenuRules, DeleteItemReadsRecallForADeletedRecord)
     EXPECT_FALSE(app::enabling_rules(f).items.at(kCmdDeleteRecord));
 }
 
-TEST(FrameRules, IdleProgramOffersOnlyWhatWorks)
-{
+TEST(FrameRules, IdleProgramOffersOnlyWhatWorks) {
     QGuiApplication::clipboard()->clear();
     ProgramDriver p;
     ASSERT_TRUE(p.started());
@@ -132,12 +128,13 @@ TEST(FrameRules, IdleProgramOffersOnlyWhatWorks)
         EXPECT_TRUE(p.item(cmd).enabled) << cmd;
     // Everything else is grayed: by the rules, or because the part that
     // carries it out is not there yet (Data Bases...).
-    for (int cmd : {kCmdRun, kCmdRunReport, kCmdRunTotal, kCmdRunFunction, kCmdClose, kCmdSave, kCmdSaveAs,
-                    kCmdPrintSource, kCmdPack, kCmdPackMemos, kCmdNewRecord, kCmdDeleteRecord, kCmdCut,
-                    kCmdCopy, kCmdPaste, kCmdKey, kCmdTop, kCmdBottom, kCmdGoTo, kCmdLocate, kCmdDatabases,
-                    kCmdColumns, kCmdFilter, kCmdFonts, kCmdPreface, kCmdReport, kCmdTotal, kCmdFunction,
-                    kCmdEvaluate, kCmdCreateModify, kCmdCopyTo, kCmdAppendFrom, kCmdScanRecords,
-                    kCmdCountRecords, kCmdSumExpressions})
+    for (int cmd :
+         {kCmdRun,     kCmdRunReport,   kCmdRunTotal,    kCmdRunFunction,  kCmdClose,         kCmdSave,
+          kCmdSaveAs,  kCmdPrintSource, kCmdPack,        kCmdPackMemos,    kCmdNewRecord,     kCmdDeleteRecord,
+          kCmdCut,     kCmdCopy,        kCmdPaste,       kCmdKey,          kCmdTop,           kCmdBottom,
+          kCmdGoTo,    kCmdLocate,      kCmdDatabases,   kCmdColumns,      kCmdFilter,        kCmdFonts,
+          kCmdPreface, kCmdReport,      kCmdTotal,       kCmdFunction,     kCmdEvaluate,      kCmdCreateModify,
+          kCmdCopyTo,  kCmdAppendFrom,  kCmdScanRecords, kCmdCountRecords, kCmdSumExpressions})
         EXPECT_FALSE(p.item(cmd).enabled) << cmd;
     EXPECT_FALSE(p.popup_enabled(app::kDialogsPopup));
     EXPECT_FALSE(p.popup_enabled(app::kControlsPopup));
@@ -147,8 +144,7 @@ TEST(FrameRules, IdleProgramOffersOnlyWhatWorks)
     EXPECT_FALSE(p.item(kCmdSkipDeleted).checked);
 }
 
-TEST(FrameRules, UnbuiltCommandStaysGrayedWhenItsRuleHolds)
-{
+TEST(FrameRules, UnbuiltCommandStaysGrayedWhenItsRuleHolds) {
     ProgramDriver p;
     ASSERT_TRUE(p.started());
     // Without the part that saves, Save stays grayed even when its rule holds.
@@ -167,8 +163,7 @@ TEST(FrameRules, UnbuiltCommandStaysGrayedWhenItsRuleHolds)
     EXPECT_EQ(saved, 1);
 }
 
-TEST(FrameRules, SkipDeletedFollowsProfileAndToggles)
-{
+TEST(FrameRules, SkipDeletedFollowsProfileAndToggles) {
     TempDir dir;
     write_file(dir.file("win.ini"), "[Tessary]\nSkipDeleted=1\n");
     setenv("TESSARY_PROFILE", dir.file("win.ini").c_str(), 1);
@@ -186,8 +181,7 @@ TEST(FrameRules, SkipDeletedFollowsProfileAndToggles)
     platform::profile_reload();
 }
 
-TEST(FrameRules, PasteDispatchesByClipboardFormat)
-{
+TEST(FrameRules, PasteDispatchesByClipboardFormat) {
     ProgramDriver p;
     ASSERT_TRUE(p.started());
     int dialogs = 0, texts = 0;

@@ -2,14 +2,14 @@
 // menu bar and status line, the engine with the profile's settings, the
 // program's parser environment and the main recovery point.
 #include <QApplication>
+#include <QLabel>
 #include <QMdiArea>
 #include <QMdiSubWindow>
-#include <QLabel>
 
 #include <gtest/gtest.h>
 
-#include "app/shell/commands.h"
 #include "app/environment/environment_file.h"
+#include "app/shell/commands.h"
 #include "app/shell/status_line.h"
 #include "platform/platform.h"
 #include "platform/qt/mdi_frame.h"
@@ -20,13 +20,11 @@
 namespace tess::test {
 namespace {
 
-QWidget *logo_of(app::AppState &app)
-{
+QWidget *logo_of(app::AppState &app) {
     return app.frame ? app.frame->findChild<QWidget *>(QStringLiteral("logo")) : nullptr;
 }
 
-TEST(FrameStartup, FrameEngineParserAndRecoveryPoint)
-{
+TEST(FrameStartup, FrameEngineParserAndRecoveryPoint) {
     ProgramDriver p;
     ASSERT_TRUE(p.started());
     app::AppState &a = p.app();
@@ -60,8 +58,7 @@ TEST(FrameStartup, FrameEngineParserAndRecoveryPoint)
     EXPECT_GE(a.mm_width, 1);
 }
 
-TEST(FrameStartup, ProfileSettingsReachEngineAndStatusLine)
-{
+TEST(FrameStartup, ProfileSettingsReachEngineAndStatusLine) {
     TempDir dir;
     write_file(dir.file("win.ini"),
                "[tessary]\nOdometer=250\nStatusFont=Courier\nStatusPointSize=14\nLibrary=2\nLibrary1=one.so\n");
@@ -82,8 +79,7 @@ TEST(FrameStartup, ProfileSettingsReachEngineAndStatusLine)
     platform::profile_reload();
 }
 
-TEST(FrameStartup, WithoutFileLockingTheProgramRefusesToStart)
-{
+TEST(FrameStartup, WithoutFileLockingTheProgramRefusesToStart) {
     app::StartOptions options;
     options.lock_probe = [] { return platform::qt::LockProbe::Missing; };
     ProgramDriver p({}, options);
@@ -96,8 +92,7 @@ TEST(FrameStartup, WithoutFileLockingTheProgramRefusesToStart)
     EXPECT_EQ(p.boxes()[0].caption, QStringLiteral("Tessary"));
 }
 
-TEST(FrameStartup, OtherLockFailuresAreNotTheProbesBusiness)
-{
+TEST(FrameStartup, OtherLockFailuresAreNotTheProbesBusiness) {
     app::StartOptions options;
     options.lock_probe = [] { return platform::qt::LockProbe::OtherFailure; };
     ProgramDriver p({}, options);
@@ -110,8 +105,7 @@ TEST(FrameStartup, OtherLockFailuresAreNotTheProbesBusiness)
     EXPECT_EQ(platform::qt::classify_lock_failure(EBADF), platform::qt::LockProbe::OtherFailure);
 }
 
-TEST(FrameStartup, CommandLineFileLoadsAndRunsOnceWithoutLogo)
-{
+TEST(FrameStartup, CommandLineFileLoadsAndRunsOnceWithoutLogo) {
     int loads = 0, runs = 0;
     std::string loaded;
     app::StartOptions options;
@@ -145,8 +139,7 @@ TEST(FrameStartup, CommandLineFileLoadsAndRunsOnceWithoutLogo)
     EXPECT_EQ(runs, 1);
 }
 
-TEST(FrameStartup, CommandLineEnvironmentFileIsLoaded)
-{
+TEST(FrameStartup, CommandLineEnvironmentFileIsLoaded) {
     TempDir dir;
     const std::string file = dir.file("SALES.TPR");
     {
@@ -175,8 +168,7 @@ TEST(FrameStartup, CommandLineEnvironmentFileIsLoaded)
     EXPECT_EQ(missing.title(), QStringLiteral("Tessary - (Untitled)"));
 }
 
-TEST(FrameStartup, ShutdownEndsTheEngine)
-{
+TEST(FrameStartup, ShutdownEndsTheEngine) {
     auto p = std::make_unique<ProgramDriver>();
     ASSERT_TRUE(p->started());
     const uint16_t engine = p->app().engine;

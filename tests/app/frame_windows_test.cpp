@@ -1,25 +1,24 @@
 // The modal-dialog routine (through the About box) and the MDI client's
 // commands: tile, cascade, arrange icons and the window list.
-#include <QMdiArea>
-#include <QMdiSubWindow>
 #include <QApplication>
 #include <QKeyEvent>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QMenu>
 
 #include <gtest/gtest.h>
 
 #include "app/shell/commands.h"
 #include "app/shell/modal_dialog.h"
-#include "platform/qt/mdi_frame.h"
 #include "app/shell/status_line.h"
+#include "platform/qt/mdi_frame.h"
 #include "support/program_driver.h"
 #include "tessdb.h"
 
 namespace tess::test {
 namespace {
 
-TEST(FrameWindows, AboutRunsThroughTheModalRoutine)
-{
+TEST(FrameWindows, AboutRunsThroughTheModalRoutine) {
     ProgramDriver p;
     ASSERT_TRUE(p.started());
     QString status_inside;
@@ -42,8 +41,7 @@ TEST(FrameWindows, AboutRunsThroughTheModalRoutine)
     EXPECT_EQ(p.status_text(), QStringLiteral("Use mouse or press ALT and the underlined character"));
 }
 
-TEST(FrameWindows, ModalRoutineRestoresWhateverTheStatusWas)
-{
+TEST(FrameWindows, ModalRoutineRestoresWhateverTheStatusWas) {
     ProgramDriver p;
     ASSERT_TRUE(p.started());
     app::set_status_text(p.app(), QStringLiteral("designing"));
@@ -53,8 +51,7 @@ TEST(FrameWindows, ModalRoutineRestoresWhateverTheStatusWas)
     EXPECT_EQ(app::run_modal_dialog(p.app(), nullptr, QStringLiteral("NOSUCH"), {}), -1);
 }
 
-TEST(FrameWindows, TileCascadeAndTheWindowList)
-{
+TEST(FrameWindows, TileCascadeAndTheWindowList) {
     ProgramDriver p;
     ASSERT_TRUE(p.started());
     QMdiArea *mdi = p.app().frame->mdi();
@@ -94,8 +91,7 @@ TEST(FrameWindows, TileCascadeAndTheWindowList)
     EXPECT_FALSE(a->geometry().intersects(b->geometry()));
 }
 
-TEST(FrameWindows, EscapeSetsTheAbortFlag)
-{
+TEST(FrameWindows, EscapeSetsTheAbortFlag) {
     ProgramDriver p;
     ASSERT_TRUE(p.started());
     QKeyEvent esc(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
@@ -103,8 +99,7 @@ TEST(FrameWindows, EscapeSetsTheAbortFlag)
     EXPECT_TRUE(p.app().abort);
 }
 
-TEST(FrameWindows, CommandWithoutMenuItemShowsItsMessage)
-{
+TEST(FrameWindows, CommandWithoutMenuItemShowsItsMessage) {
     ProgramDriver p;
     ASSERT_TRUE(p.started());
     p.answer({TESS_IDOK});

@@ -15,8 +15,7 @@
 namespace tess::platform::qt {
 namespace {
 
-TEST(MessageBox, ButtonSetsAndIconsOfTheStyles)
-{
+TEST(MessageBox, ButtonSetsAndIconsOfTheStyles) {
     struct Case {
         unsigned style;
         QStringList buttons;
@@ -27,7 +26,8 @@ TEST(MessageBox, ButtonSetsAndIconsOfTheStyles)
         {TESS_MB_OKCANCEL | TESS_MB_ICONASTERISK, {QStringLiteral("OK"), QStringLiteral("Cancel")}, "information"},
         {TESS_MB_YESNO | TESS_MB_ICONQUESTION, {QStringLiteral("&Yes"), QStringLiteral("&No")}, "question"},
         {TESS_MB_YESNOCANCEL | TESS_MB_ICONEXCLAMATION,
-         {QStringLiteral("&Yes"), QStringLiteral("&No"), QStringLiteral("Cancel")}, "exclamation"},
+         {QStringLiteral("&Yes"), QStringLiteral("&No"), QStringLiteral("Cancel")},
+         "exclamation"},
         {TESS_MB_RETRYCANCEL | TESS_MB_ICONHAND, {QStringLiteral("&Retry"), QStringLiteral("Cancel")}, "stop"},
         {TESS_MB_ABORTRETRYIGNORE, {QStringLiteral("&Abort"), QStringLiteral("&Retry"), QStringLiteral("&Ignore")}, ""},
     };
@@ -47,8 +47,7 @@ TEST(MessageBox, ButtonSetsAndIconsOfTheStyles)
     set_message_box_responder(nullptr);
 }
 
-TEST(MessageBox, AnswersMapToTheButtonsOfTheBox)
-{
+TEST(MessageBox, AnswersMapToTheButtonsOfTheBox) {
     set_message_box_responder([](const MessageBoxRecord &) { return TESS_IDNO; });
     EXPECT_EQ(message_box(nullptr, {}, {}, TESS_MB_YESNO), TESS_IDNO);
     // An answer the box does not have is its default button.
@@ -57,8 +56,7 @@ TEST(MessageBox, AnswersMapToTheButtonsOfTheBox)
     set_message_box_responder(nullptr);
 }
 
-TEST(MessageBox, RealBoxReturnsTheButtonClicked)
-{
+TEST(MessageBox, RealBoxReturnsTheButtonClicked) {
     // Without a responder the box is shown; a click on its second button
     // (No) is the answer.
     // Looked for until it shows, so that a slow start cannot leave it open.
@@ -78,8 +76,7 @@ TEST(MessageBox, RealBoxReturnsTheButtonClicked)
               TESS_IDNO);
 }
 
-TEST(MessageBox, LibraryBoxesGoThroughTheInstalledTable)
-{
+TEST(MessageBox, LibraryBoxesGoThroughTheInstalledTable) {
     const TessUiServices *before = TESSSETUIDLL(&qt_ui_services());
     MessageBoxRecord seen;
     set_message_box_responder([&](const MessageBoxRecord &r) {
@@ -93,8 +90,7 @@ TEST(MessageBox, LibraryBoxesGoThroughTheInstalledTable)
     TESSSETUIDLL(before);
 }
 
-TEST(ProgressWindow, ShowsTextsAndFillsTheBar)
-{
+TEST(ProgressWindow, ShowsTextsAndFillsTheBar) {
     const TessUiServices &ui = qt_ui_services();
     void *w = ui.progressOpen(0, "Indexing", "CUSTOMER.DBF", "CUSTNAME.NTX", "Building the index", "200");
     ASSERT_NE(w, nullptr);

@@ -18,8 +18,7 @@ namespace {
 // cannot hold one record.
 constexpr int16_t kNotEnoughMemory = 47;
 
-TEST(PlatformState, AProfileReloadedByTheProgramIsTheLibrarysToo)
-{
+TEST(PlatformState, AProfileReloadedByTheProgramIsTheLibrarysToo) {
     TempDir dir;
     write_rows(dir.file("T.dbf"), {{"NAME", 'C', 10}}, {{"ADAMS"}, {"BAKER"}, {"CLARK"}});
     write_file(dir.file("plain.ini"), "[Tessary]\n");

@@ -14,8 +14,7 @@
 namespace tess::platform::qt {
 namespace {
 
-TEST(ResourceScripts, StringTableKeepsTextsExactly)
-{
+TEST(ResourceScripts, StringTableKeepsTextsExactly) {
     std::map<int, QString> t;
     QString error;
     ASSERT_TRUE(parse_string_table(QStringLiteral("# c\n114 \"TRUE \"\n\n117 \"a\\tb \\\"c\\\"\\n\"\n123 \"V\\x1A\"\n"),
@@ -26,8 +25,7 @@ TEST(ResourceScripts, StringTableKeepsTextsExactly)
     EXPECT_EQ(t.at(123), QString(QStringLiteral("V")) + QChar(0x1A));
 }
 
-TEST(ResourceScripts, MalformedScriptsAreRefusedWithTheirLine)
-{
+TEST(ResourceScripts, MalformedScriptsAreRefusedWithTheirLine) {
     struct Case {
         const char *what;
         const char *script;
@@ -71,8 +69,7 @@ TEST(ResourceScripts, MalformedScriptsAreRefusedWithTheirLine)
     }
 }
 
-TEST(ResourceScripts, DialogTemplateCarriesStyleBitsAndRectangles)
-{
+TEST(ResourceScripts, DialogTemplateCarriesStyleBitsAndRectangles) {
     std::map<QString, DialogTemplate> d;
     QString error;
     ASSERT_TRUE(parse_dialog_templates(QStringLiteral("DIALOG goto 10 20 150 50\n"
@@ -102,8 +99,7 @@ TEST(ResourceScripts, DialogTemplateCarriesStyleBitsAndRectangles)
     EXPECT_EQ(v, 3u);
 }
 
-TEST(ResourceScripts, ProgramResourcesLoad)
-{
+TEST(ResourceScripts, ProgramResourcesLoad) {
     app::register_resources();
     QString error;
     ASSERT_TRUE(load_string_table(QString(), &error)) << error.toStdString();
@@ -118,17 +114,16 @@ TEST(ResourceScripts, ProgramResourcesLoad)
     EXPECT_EQ(QRect(index->x, index->y, index->cx, index->cy), QRect(9, 19, 193, 67));
 }
 
-TEST(ResourceScripts, CodePage1252RoundTripsEveryByte)
-{
+TEST(ResourceScripts, CodePage1252RoundTripsEveryByte) {
     std::string all;
     for (int b = 1; b < 256; ++b)
         all.push_back(char(b));
     const QString u = from_ansi(all);
     EXPECT_EQ(to_ansi(u), all);
-    EXPECT_EQ(from_ansi("\x80"), QString(QChar(0x20AC)));    // euro sign
-    EXPECT_EQ(from_ansi("\xE9"), QString(QChar(0xE9)));      // e acute, as Latin-1
-    EXPECT_EQ(to_ansi(QString(QChar(0x2019))), "\x92");      // right quote
-    EXPECT_EQ(to_ansi(QString(QChar(0x4E2D))), "?");         // not in the code page
+    EXPECT_EQ(from_ansi("\x80"), QString(QChar(0x20AC)));  // euro sign
+    EXPECT_EQ(from_ansi("\xE9"), QString(QChar(0xE9)));    // e acute, as Latin-1
+    EXPECT_EQ(to_ansi(QString(QChar(0x2019))), "\x92");    // right quote
+    EXPECT_EQ(to_ansi(QString(QChar(0x4E2D))), "?");       // not in the code page
 }
 
 }  // namespace

@@ -579,6 +579,7 @@ struct Field {
     std::vector<size_t> bytes;
     std::function<void(R &)> set;
 };
+// clang-format off
 #define FIELD(where, ...) {where, [](auto &r) { __VA_ARGS__; }}
 constexpr int16_t k16 = 0x5A5A;
 constexpr int32_t k32 = 0x5A5A5A5A;
@@ -915,6 +916,7 @@ TEST(EnvironmentLayout, EveryFieldSitsAtItsOffset) {
 
 // ----- whole files in memory -------------------------------------------
 
+// clang-format on
 TEST(EnvironmentBytes, OneDatabaseMakesThe1026ByteExample) {
     Environment env;
     env.databases.push_back(plain_database());
@@ -925,7 +927,7 @@ TEST(EnvironmentBytes, OneDatabaseMakesThe1026ByteExample) {
     EXPECT_EQ(expected.back(), 0x1A);
     for (uint8_t b : {0, 0, 2, 0})  // version words 0 and 2
         expected.push_back(b);
-    expected.insert(expected.end(), 128, 0);  // home directory
+    expected.insert(expected.end(), 128, 0);          // home directory
     for (uint8_t b : {0, 0, 0, 0, 0, 0, 0, 0, 1, 0})  // dialogs, totals, two lengths, one database
         expected.push_back(b);
     const Bytes entry = envfile::encode_record(env.databases[0]);
@@ -1568,7 +1570,6 @@ TEST_F(EnvironmentFileTest, FailedLoadsChangeNothing) {
     }
     EXPECT_TRUE(rec.events.empty());  // the run was never closed
 }
-
 
 }  // namespace
 }  // namespace tess::app

@@ -74,14 +74,23 @@ TEST(ConvertDates, LocalToStoredInEachOrder) {
         const char *text;
         const char *stored;
     } cases[] = {
-        {kMDY2, "12/25/93", "19931225"},  {kDMY2, "25/12/93", "19931225"}, {kYMD2, "93/12/25", "19931225"},
-        {kMDY4, "12/25/1993", "19931225"}, {kDMY4, "25.12.1993", "19931225"}, {kYMD4, "1993-12-25", "19931225"},
+        {kMDY2, "12/25/93", "19931225"},
+        {kDMY2, "25/12/93", "19931225"},
+        {kYMD2, "93/12/25", "19931225"},
+        {kMDY4, "12/25/1993", "19931225"},
+        {kDMY4, "25.12.1993", "19931225"},
+        {kYMD4, "1993-12-25", "19931225"},
         // Four-digit years take a two-digit year as it stands.
-        {kMDY4, "12/25/93", "00931225"},  {kYMD4, "0005-01-02", "00050102"},
-        {kMDY2, "1/2/3", "19030102"},      {kMDY2, "12/25/2024", "20241225"},
+        {kMDY4, "12/25/93", "00931225"},
+        {kYMD4, "0005-01-02", "00050102"},
+        {kMDY2, "1/2/3", "19030102"},
+        {kMDY2, "12/25/2024", "20241225"},
         // Any character separates; a missing part is 0.
-        {kMDY2, "12-25-93", "19931225"},  {kMDY4, "7/4", "00000704"},
-        {kMDY2, "", "        "},          {kMDY2, "0/0/0", "        "},  {kDMY4, "  .  .    ", "        "},
+        {kMDY2, "12-25-93", "19931225"},
+        {kMDY4, "7/4", "00000704"},
+        {kMDY2, "", "        "},
+        {kMDY2, "0/0/0", "        "},
+        {kDMY4, "  .  .    ", "        "},
         // Each part is read from at most four characters.
         {kYMD4, "123456-1-1", "12340101"},
     };
@@ -99,11 +108,10 @@ TEST(ConvertDates, StoredToLocalInEachOrder) {
         const char *stored;
         const char *text;
     } cases[] = {
-        {kMDY2, "19931225", "12/25/93"},  {kDMY2, "19931225", "25/12/93"}, {kYMD2, "19931225", "93/12/25"},
+        {kMDY2, "19931225", "12/25/93"},   {kDMY2, "19931225", "25/12/93"},   {kYMD2, "19931225", "93/12/25"},
         {kMDY4, "19931225", "12/25/1993"}, {kDMY4, "19931225", "25.12.1993"}, {kYMD4, "19931225", "1993-12-25"},
-        {kDMY2, "20000101", "01/01/00"},  {kMDY4, "00050102", "01/02/05"},  {kYMD4, "99991231", "9999-12-31"},
-        {kMDY2, "        ", ""},          {kMDY4, "00000000", ""},
-        {kMDY4, "1993 2 5", "02/05/1993"},
+        {kDMY2, "20000101", "01/01/00"},   {kMDY4, "00050102", "01/02/05"},   {kYMD4, "99991231", "9999-12-31"},
+        {kMDY2, "        ", ""},           {kMDY4, "00000000", ""},           {kMDY4, "1993 2 5", "02/05/1993"},
     };
     for (const Case &c : cases) {
         IntlProfile p(c.settings);
@@ -174,7 +182,7 @@ TEST(ConvertDates, DayNumbersRoundTripOverEveryDayOfYearsOneTo9999) {
 TEST(ConvertDates, CurrentDateIsTodaysDate) {
     auto today = [] {
         std::time_t t = std::time(nullptr);
-        std::tm tm {};
+        std::tm tm{};
         localtime_r(&t, &tm);
         char s[48];
         std::snprintf(s, sizeof s, "%04d%02d%02d", tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday);
@@ -246,7 +254,8 @@ TEST(ConvertTimes, LocalToStored) {
 }
 
 TEST(ConvertTimes, LocalFormRoundTripsInBothClockForms) {
-    for (const char *settings : {"iTime=0\ns1159=am\ns2359=pm\n", "iTime=1\n", "iTime=0\ns1159=\ns2359=PM\nsTime=.\n"}) {
+    for (const char *settings :
+         {"iTime=0\ns1159=am\ns2359=pm\n", "iTime=1\n", "iTime=0\ns1159=\ns2359=PM\nsTime=.\n"}) {
         IntlProfile p(settings);
         for (int h = 0; h < 24; ++h) {
             for (int m = 0; m < 60; m += 7) {
@@ -266,7 +275,7 @@ TEST(ConvertTimes, CurrentTimeIsNow) {
     // The same clock as the engine's: time() reads a coarser one, which may
     // still show the second before.
     auto now = [] {
-        std::timespec ts {};
+        std::timespec ts{};
         std::timespec_get(&ts, TIME_UTC);
         return ts.tv_sec;
     };
@@ -277,7 +286,7 @@ TEST(ConvertTimes, CurrentTimeIsNow) {
         EXPECT_TRUE(c >= '0' && c <= '9') << std::string(out, 8);
     const int seconds = STRTOINT(out, 2) * 3600 + STRTOINT(out + 2, 2) * 60 + STRTOINT(out + 4, 2);
     auto of_day = [](std::time_t t) {
-        std::tm tm {};
+        std::tm tm{};
         localtime_r(&t, &tm);
         return tm.tm_hour * 3600 + tm.tm_min * 60 + tm.tm_sec;
     };

@@ -88,7 +88,9 @@ TEST(StringUtils, Comparisons) {
         EXPECT_EQ(_LSTRICMP(c.a, c.b), c.stricmp_result) << c.a << " " << c.b;
     }
     // Memory compares unsigned bytes, and only count of them.
-    auto a = exact("\xe9" "ab");
+    auto a = exact(
+        "\xe9"
+        "ab");
     auto b = exact("aab");
     EXPECT_EQ(_LMEMCMP(a.get(), b.get(), 3), 0xe9 - 'a');
     EXPECT_EQ(_LMEMCMP(a.get() + 1, b.get() + 1, 2), 0);
@@ -101,12 +103,8 @@ TEST(StringUtils, BlankAndZeroTests) {
         std::string text;
         int zer, spc;
     } cases[] = {
-        {"", 1, 1},
-        {"0 0", 1, 0},
-        {std::string(" \0 ", 3), 1, 1},
-        {std::string("00\0", 3), 1, 0},
-        {"0a", 0, 0},
-        {"  x", 0, 0},
+        {"", 1, 1},   {"0 0", 1, 0}, {std::string(" \0 ", 3), 1, 1}, {std::string("00\0", 3), 1, 0},
+        {"0a", 0, 0}, {"  x", 0, 0},
     };
     for (const Case &c : cases) {
         auto t = exact(c.text);

@@ -54,8 +54,8 @@ TEST(ConvertIntegers, WriteRightAlignedAndCutOnTheLeft) {
         int16_t width;
         const char *text;
     } cases[] = {
-        {-5, 4, "  -5"},      {12345, 3, "345"},  {0, 3, "  0"},          {7, 1, "7"},
-        {-12, 3, "-12"},      {-123, 3, "123"},   {-32768, 6, "-32768"},  {32767, 5, "32767"},
+        {-5, 4, "  -5"}, {12345, 3, "345"}, {0, 3, "  0"},         {7, 1, "7"},
+        {-12, 3, "-12"}, {-123, 3, "123"},  {-32768, 6, "-32768"}, {32767, 5, "32767"},
     };
     for (const Case &c : cases)
         EXPECT_EQ(int_text(static_cast<int16_t>(c.value), c.width), c.text) << c.value;
@@ -71,9 +71,8 @@ TEST(ConvertIntegers, ReadWithinCount) {
         int16_t count;
         int32_t value;
     } cases[] = {
-        {"  42", 4, 42},   {"-17x", 4, -17}, {"+5", 2, 5},      {"123456", 3, 123}, {" 7", 1, 0},
-        {"", 5, 0},        {"abc", 3, 0},    {"- 5", 3, 0},     {"12 3", 4, 12},    {"99", 0, 0},
-        {"99", -3, 0},
+        {"  42", 4, 42}, {"-17x", 4, -17}, {"+5", 2, 5},    {"123456", 3, 123}, {" 7", 1, 0},  {"", 5, 0},
+        {"abc", 3, 0},   {"- 5", 3, 0},    {"12 3", 4, 12}, {"99", 0, 0},       {"99", -3, 0},
     };
     for (const Case &c : cases) {
         EXPECT_EQ(STRTOINT(c.text, c.count), c.value) << c.text << " / " << c.count;
@@ -111,10 +110,10 @@ TEST(ConvertReals, WriteLocalAndStoredFormWithDefaults) {
         {-123456.0, 8, 0, "-123,456", " -123456"},
         {999.996, 6, 2, "******", "******"},  // rounding adds a digit that does not fit
         {999.994, 6, 2, "999.99", "999.99"},
-        {3.14159, 4, 3, "3.14", "3.14"},      // decimals limited to width - 2
+        {3.14159, 4, 3, "3.14", "3.14"},  // decimals limited to width - 2
         {0.5, 4, 3, "0.50", "0.50"},
         {0.001, 6, 4, "0.0010", "0.0010"},
-        {2.7, 1, 1, "3", "3"},                // no room for a point: whole numbers
+        {2.7, 1, 1, "3", "3"},  // no room for a point: whole numbers
         {7, 3, 0, "  7", "  7"},
         {1e20, 32, 2, "  100,000,000,000,000,000,000.00", "        100000000000000000000.00"},
         {NAN, 5, 1, "*****", "*****"},
@@ -292,9 +291,16 @@ TEST(ConvertNumericFields, IsNumeric) {
         const char *text;
         int16_t expected;
     } cases[] = {
-        {"", "", 1},          {"", " -12.5", 1},   {"", "1,234", 1},      {"", "12a", 0},
-        {"", "1e5", 0},       {"", "+3", 0},       {kGerman, "1.234,5", 1}, {kGerman, "x", 0},
-        {"sThousand=\n", "1,234", 0}, {"sThousand=\n", "1234.5", 1},
+        {"", "", 1},
+        {"", " -12.5", 1},
+        {"", "1,234", 1},
+        {"", "12a", 0},
+        {"", "1e5", 0},
+        {"", "+3", 0},
+        {kGerman, "1.234,5", 1},
+        {kGerman, "x", 0},
+        {"sThousand=\n", "1,234", 0},
+        {"sThousand=\n", "1234.5", 1},
     };
     for (const Case &c : cases) {
         IntlProfile p(c.settings);

@@ -59,14 +59,21 @@ struct Row {
     int16_t empty_result;
 };
 
-#define CALL(expr) [](uint16_t h, Buffers &b) -> long { (void)b; return as_number(expr); }
+#define CALL(expr)                       \
+    [](uint16_t h, Buffers &b) -> long { \
+        (void)b;                         \
+        return as_number(expr);          \
+    }
 
 // A table operation: 64 reported without an instance and in an empty area.
-#define ON_TABLE(name, expr) {#name, CALL(expr), 64, 1, 64, 64}
+#define ON_TABLE(name, expr) \
+    { #name, CALL(expr), 64, 1, 64, 64 }
 // An accessor on the current table: fail reported as 64 both ways.
-#define ON_TABLE_VALUE(name, expr, fail) {#name, CALL(expr), fail, 1, fail, 64}
+#define ON_TABLE_VALUE(name, expr, fail) \
+    { #name, CALL(expr), fail, 1, fail, 64 }
 // An inquiry: its value, silently, both ways.
-#define INQUIRY(name, expr, none, empty) {#name, CALL(expr), none, 0, empty, 0}
+#define INQUIRY(name, expr, none, empty) \
+    { #name, CALL(expr), none, 0, empty, 0 }
 
 const std::vector<Row> &engine_rows() {
     static const std::vector<Row> rows = {
@@ -92,9 +99,10 @@ const std::vector<Row> &engine_rows() {
         INQUIRY(DBSETPATHDLL, DBSETPATHDLL(h, "A.DBF", "B.DBF"), 0, 0),
         INQUIRY(DBGETPATHDLL, (std::strcpy(b.a, "NONE.DBF"), DBGETPATHDLL(h, b.a)), 0, 0),
         INQUIRY(DBCLEARPATHDLL, DBCLEARPATHDLL(h), 0, 0),
-        INQUIRY(DBSHAREOPENDLL,
-                (std::strcpy(b.a, "/nonexistent-dir/none.dbf"), DBSHAREOPENDLL(h, b.a, TESS_OF_READ, nullptr, 0, 0)) < 0,
-                1, 1),
+        INQUIRY(
+            DBSHAREOPENDLL,
+            (std::strcpy(b.a, "/nonexistent-dir/none.dbf"), DBSHAREOPENDLL(h, b.a, TESS_OF_READ, nullptr, 0, 0)) < 0, 1,
+            1),
         // Tables, fields and buffers.
         {"DBUSEDLL", CALL(DBUSEDLL(h, "/nonexistent-dir/none.dbf")), 64, 1, 56, 56},
         INQUIRY(DBCLOSEDLL, DBCLOSEDLL(h), 0, 0),
@@ -328,7 +336,8 @@ TEST_F(Exports, LanguageExportsWithoutAnEnvironment) {
             DBPARSERUNLOCKENV(h);
             DBPARSERRESET(h);
             DBPARSERFREEENV(h);
-        })) << "handle " << h;
+        })) << "handle "
+            << h;
     }
     TESSFREECATCHDLL(other);
     EXPECT_EQ(g_boxes, 0);
@@ -403,11 +412,13 @@ TEST_F(Exports, LibraryWideExports) {
     } cases[] = {
         {"DBOK", [] { return long{DBOK()}; }, 1},
         {"WEP", [] { return long{WEP(0)}; }, 1},
-        {"TESSNEWCATCHDLL", [] {
+        {"TESSNEWCATCHDLL",
+         [] {
              uint16_t rp = TESSNEWCATCHDLL();
              TESSFREECATCHDLL(rp);
              return long{rp != 0};
-         }, 1},
+         },
+         1},
         {"TESSSETUIDLL", [] { return as_number(TESSSETUIDLL(TESSSETUIDLL(nullptr)) == &kCounter); }, 0},
         {"TESSPUSHANSWERDLL", [] { return TESSPUSHANSWERDLL(TESS_IDYES), 0L; }, 0},
         {"TESSSETDEFAULTANSWERDLL", [] { return TESSSETDEFAULTANSWERDLL(0), 0L; }, 0},

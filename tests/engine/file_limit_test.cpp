@@ -2,8 +2,8 @@
 // reached, the least-recently-used list closes only files that no other
 // program could take over meanwhile.  The program under the limit is a
 // child process with a lowered limit; this process is the other program.
-#include <gtest/gtest.h>
 #include <dirent.h>
+#include <gtest/gtest.h>
 #include <sys/resource.h>
 
 #include <string>

@@ -33,8 +33,7 @@ struct Shown {
     std::string source, target;
 };
 Shown g_shown;
-void *open_window(uint16_t, const char *, const char *source, const char *target, const char *message,
-                  const char *) {
+void *open_window(uint16_t, const char *, const char *source, const char *target, const char *message, const char *) {
     g_shown.messages.push_back(message);
     g_shown.source = source;
     g_shown.target = target;
@@ -225,8 +224,15 @@ TEST_F(IndexBuild, NumericKeysInLocalFormEqualTheInsertedOnes) {
 }
 
 TEST_F(IndexBuild, EqualKeysInRecordOrderAndSeeksFindThem) {
-    open_table(kFields, {{{"JONES"}}, {{"SMITH"}}, {{"SMITH"}, true}, {{"ADAMS"}}, {{"BROWN"}}, {{"BAKER"}},
-                         {{"SMITH"}}, {{"YOUNG"}}, {{"SMITH"}}});
+    open_table(kFields, {{{"JONES"}},
+                         {{"SMITH"}},
+                         {{"SMITH"}, true},
+                         {{"ADAMS"}},
+                         {{"BROWN"}},
+                         {{"BAKER"}},
+                         {{"SMITH"}},
+                         {{"YOUNG"}},
+                         {{"SMITH"}}});
     built("N", "NAME");
     EXPECT_EQ(DBRECNODLL(h), 4);  // on the first record in key order
     EXPECT_EQ(key_order(), (std::vector<int32_t>{4, 6, 5, 1, 2, 3, 7, 9, 8}));
@@ -262,7 +268,8 @@ TEST_F(IndexBuild, TheTreeIsFilledAndItsRightEdgeSplitEvenly) {
     std::string bytes = read_file(path);
     ASSERT_EQ(bytes.size(), 5u * 1024u);
     auto keys_in = [&](size_t page) {
-        return static_cast<unsigned char>(bytes[page * 1024]) | (static_cast<unsigned char>(bytes[page * 1024 + 1]) << 8);
+        return static_cast<unsigned char>(bytes[page * 1024]) |
+               (static_cast<unsigned char>(bytes[page * 1024 + 1]) << 8);
     };
     EXPECT_EQ(keys_in(1), 47);
     EXPECT_EQ(keys_in(2), 24);

@@ -2,8 +2,8 @@
 // so with error 36 naming the memo file, instead of an empty text.  The
 // fault is made real by putting a descriptor that may only write in the
 // place of the table's memo descriptor.
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <climits>

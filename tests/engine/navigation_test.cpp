@@ -83,9 +83,9 @@ TEST_F(NavigationTest, SkipsInNaturalOrder) {
         int32_t recno;
         bool eof, bof;
     } cases[] = {
-        {1, 1, false, 2, false, false},  {1, 2, false, 3, false, false}, {1, 2, true, 4, false, false},
-        {1, -1, false, 0, false, true},  {5, 1, false, 6, true, false},  {5, 10, false, 6, true, false},
-        {4, -2, true, 1, false, false},  {4, -5, false, 0, false, true}, {2, 0, false, 2, false, false},
+        {1, 1, false, 2, false, false}, {1, 2, false, 3, false, false}, {1, 2, true, 4, false, false},
+        {1, -1, false, 0, false, true}, {5, 1, false, 6, true, false},  {5, 10, false, 6, true, false},
+        {4, -2, true, 1, false, false}, {4, -5, false, 0, false, true}, {2, 0, false, 2, false, false},
         {5, -4, true, 0, false, true},
     };
     for (const Case &c : cases) {

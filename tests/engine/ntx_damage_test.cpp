@@ -9,9 +9,7 @@ using namespace tess::test;
 namespace {
 
 struct Damaged : LanguageNtxTest {
-    void SetUp() override {
-        open_table({{"NAME", 'C', 10}}, {{{"A"}}, {{"B"}}, {{"C"}}});
-    }
+    void SetUp() override { open_table({{"NAME", 'C', 10}}, {{{"A"}}, {{"B"}}, {{"C"}}}); }
     std::string write(const std::string &bytes) {
         std::string path = dir.file("BAD.NTX");
         write_file(path, bytes);
@@ -131,8 +129,8 @@ TEST_F(Damaged, TreesDeeperThanThePath) {
     std::string file = ntx_header("K+K2", 256, 1024);
     for (int i = 0; i < 16; ++i) {
         uint32_t next = i == 15 ? 0 : static_cast<uint32_t>(1024 * (i + 2));
-        file += ntx_page(256, {{next, static_cast<uint32_t>(2 * i + 1), "M"}, {next, static_cast<uint32_t>(2 * i + 2), "N"}},
-                         next);
+        file += ntx_page(
+            256, {{next, static_cast<uint32_t>(2 * i + 1), "M"}, {next, static_cast<uint32_t>(2 * i + 2), "N"}}, next);
     }
     std::string path = write(file);
     ASSERT_EQ(DBUSEINDEXDLL(h, path.c_str()), 0);

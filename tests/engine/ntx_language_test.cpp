@@ -40,7 +40,7 @@ TEST_F(LanguageKeys, FieldsAndComputedNumbers) {
     const Case cases[] = {
         {"NAME", 8, 0, {3, 1, 2}},
         {"N", 6, 1, {2, 3, 1}},
-        {"N*2", 12, 1, {2, 3, 1}},   // a computed number with decimals: decimals + 11
+        {"N*2", 12, 1, {2, 3, 1}},  // a computed number with decimals: decimals + 11
         {"NAME+NAME", 16, 0, {3, 1, 2}},
     };
     std::string list;

@@ -412,12 +412,8 @@ TEST_F(LanguageNtxTest, KeyFormsOfEveryType) {
         std::string key;
     };
     const Case cases[] = {
-        {"NAME", 6, 0, "AB    "},
-        {"NAME+W", 8, 0, "AB    xy"},
-        {"N", 8, 2, ",,,+*.',"},
-        {"N*1", 13, 2, ",,,,,,,,+*.',"},
-        {"D", 8, 0, "19931225"},
-        {"L", 1, 0, "T"},
+        {"NAME", 6, 0, "AB    "},        {"NAME+W", 8, 0, "AB    xy"}, {"N", 8, 2, ",,,+*.',"},
+        {"N*1", 13, 2, ",,,,,,,,+*.',"}, {"D", 8, 0, "19931225"},      {"L", 1, 0, "T"},
     };
     std::string list;
     for (size_t i = 0; i < std::size(cases); ++i)

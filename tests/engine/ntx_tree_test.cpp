@@ -165,9 +165,8 @@ TEST_F(LanguageNtxTest, LongRandomRunKeepsEveryIndexSound) {
         std::string name, expression;
         int size;
     };
-    const std::vector<IndexDef> defs = {
-        {"IA", "A", 1}, {"IB", "B", 10}, {"IC", "C", 255}, {"IAC", "C+A", 256}, {"IN", "N", 8}, {"ID", "D", 8},
-        {"IBA", "B+A", 11}};
+    const std::vector<IndexDef> defs = {{"IA", "A", 1}, {"IB", "B", 10}, {"IC", "C", 255},  {"IAC", "C+A", 256},
+                                        {"IN", "N", 8}, {"ID", "D", 8},  {"IBA", "B+A", 11}};
     std::string list;
     std::vector<std::string> paths;
     for (const auto &s : defs) {
@@ -255,7 +254,8 @@ TEST_F(LanguageNtxTest, LongRandomRunKeepsEveryIndexSound) {
             while (!DBEOFDLL(h) && !found) {
                 char here[300];
                 DBBUILDKEYDLL(h, DBBUFFERADLL(h), 0, here);
-                if (std::string(here, static_cast<size_t>(defs[i].size)) != std::string(key, static_cast<size_t>(defs[i].size)))
+                if (std::string(here, static_cast<size_t>(defs[i].size)) !=
+                    std::string(key, static_cast<size_t>(defs[i].size)))
                     break;
                 found = DBRECNODLL(h) == r;
                 if (!found)

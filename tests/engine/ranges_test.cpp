@@ -15,8 +15,8 @@ struct Ranges : LanguageNtxTest {
     // In NAME order: ADAMS 1, ALLEN 6, BAKER 2, BAKERS 7, BELL 5, BROWN 3,
     // CLARK 4.
     void SetUp() override {
-        open_table({{"NAME", 'C', 8}}, {{{"ADAMS"}}, {{"BAKER"}}, {{"BROWN"}}, {{"CLARK"}}, {{"BELL"}},
-                                        {{"ALLEN"}}, {{"BAKERS"}}});
+        open_table({{"NAME", 'C', 8}},
+                   {{{"ADAMS"}}, {{"BAKER"}}, {{"BROWN"}}, {{"CLARK"}}, {{"BELL"}}, {{"ALLEN"}}, {{"BAKERS"}}});
         ASSERT_EQ(DBINDEXDLL(h, dir.file("NAME.ntx").c_str(), "NAME"), 0);
     }
     int16_t get_range(std::string *low, std::string *high) {
@@ -60,7 +60,7 @@ TEST_F(Ranges, BoundsAndLengths) {
         std::vector<int32_t> order;
     };
     const Case cases[] = {
-        {nullptr, nullptr, 3, {1, 6, 2, 7, 5, 3, 4}},   // zeros to 0xFF bytes admit every key
+        {nullptr, nullptr, 3, {1, 6, 2, 7, 5, 3, 4}},  // zeros to 0xFF bytes admit every key
         {"B", "C", 1, {2, 7, 5, 3, 4}},
         {"BAKER   ", "BAKER   ", 8, {2}},
         {"BAKER", "BAKER", 5, {2, 7}},

@@ -70,10 +70,9 @@ TEST_F(RecordChanges, DeleteAndRecallWithCounts) {
         bool eof;
     };
     const Case cases[] = {
-        {4, 3, false, "   **", true},   // the last-but-one and the last, then end of file
-        {2, 1, false, " *   ", false},
-        {2, 0, false, "     ", false},  // a count of 0 marks nothing
-        {2, -1, false, " ****", true},  // a negative count marks to the end
+        {4, 3, false, "   **", true},  // the last-but-one and the last, then end of file
+        {2, 1, false, " *   ", false}, {2, 0, false, "     ", false},  // a count of 0 marks nothing
+        {2, -1, false, " ****", true},                                 // a negative count marks to the end
         {1, 2, false, "**   ", false},
     };
     for (const Case &c : cases) {

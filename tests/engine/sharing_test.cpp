@@ -2,8 +2,8 @@
 // with indexes open, record locks against appends and against each other,
 // an append locked before its first change, and a program killed before
 // it could write the header's record count.
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <signal.h>
 #include <unistd.h>
 
@@ -224,14 +224,14 @@ TEST_F(SharedUse, RecordLocksAgainstAnotherProgram) {
             return 2;
         // The other program holds record 3 now: no lock for us, but an
         // append goes ahead while record locks are held.
-        ok = DBLOCKDLL(o) == 42 && DBGETRESULTDLL(o) == 42 && DBAPPENDDLL(o) == 0 &&
-             DBREPLACEDLL(o, 1, "appended") == 0;
+        ok =
+            DBLOCKDLL(o) == 42 && DBGETRESULTDLL(o) == 42 && DBAPPENDDLL(o) == 0 && DBREPLACEDLL(o, 1, "appended") == 0;
         if (!step(ok, 'A') || to_child.receive() != 'r')
             return 3;
         // The table lock of another program's append does not stop a
         // record lock; at end of file there is nothing to lock.
-        ok = DBGOTODLL(o, 1) == 0 && DBLOCKDLL(o) == 0 && DBBOTTOMDLL(o) == 0 && DBSKIPDLL(o, 1) == 0 &&
-             DBEOFDLL(o) && DBLOCKDLL(o) == 0;
+        ok = DBGOTODLL(o, 1) == 0 && DBLOCKDLL(o) == 0 && DBBOTTOMDLL(o) == 0 && DBSKIPDLL(o, 1) == 0 && DBEOFDLL(o) &&
+             DBLOCKDLL(o) == 0;
         if (!step(ok, 'R') || to_child.receive() != 'u')
             return 4;
         ok = DBGOTODLL(o, 2) == 0 && DBUNLOCKDLL(o) == 0;

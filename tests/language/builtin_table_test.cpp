@@ -17,24 +17,41 @@ struct Entry {
 
 // The table in its fixed order.
 const Entry kTable[] = {
-    {"LEN", 1}, {"DTOS", 1}, {"DTOC", 1}, {"DTOC", 2}, {"NTOS", 1}, {"NTOS", 2},  // 0
-    {"NTOS", 3}, {"NTOC", 1}, {"NTOC", 2}, {"NTOC", 3}, {"CTON", 1}, {"STR", 1},  // 6
-    {"STR", 2}, {"STR", 3}, {"SUBSTR", 2}, {"SUBSTR", 3}, {"DESCEND", 1}, {"CHR", 1},  // 12
-    {"CTOD", 1}, {"TRIM", 1}, {"VAL", 1}, {"SPACE", 1}, {"LTRIM", 1}, {"RTRIM", 1},  // 18
-    {"MONTH", 1}, {"YEAR", 1}, {"DAY", 1}, {"CMONTH", 1}, {"CFIELD", 1}, {"ABS", 1},  // 24
-    {"INT", 1}, {"ASC", 1}, {"MOD", 2}, {"DATE", 0}, {"TIME", 0}, {"TIME", 1},  // 30
-    {"LEFT", 2}, {"RIGHT", 2}, {"LOWER", 1}, {"UPPER", 1}, {"AT", 2}, {"LOG", 1},  // 36
-    {"SQRT", 1}, {"MIN", 2}, {"MAX", 2}, {"REPLICATE", 2}, {"ARRAY", -1}, {"CELLS", 1},  // 42
-    {"IIF", 3}, {"FILE", 1}, {"CREATEVAR", 1}, {"DELETEVAR", 1}, {"GROUP", 2}, {"FIRSTUP", 1},  // 48
-    {"SELECT", 0}, {"SELECT", 1}, {"USE", 0}, {"USE", 1}, {"USE", 2}, {"USE", 3},  // 54
-    {"INDEX", 2}, {"USEINDEX", 0}, {"USEINDEX", 1}, {"PACK", 0}, {"PACKMEMO", 0}, {"ZAP", 0},  // 60
-    {"REINDEX", 0}, {"TOP", 0}, {"SKIP", 1}, {"BOTTOM", 0}, {"BOF", 0}, {"EOF", 0},  // 66
-    {"EOF", 1}, {"GOTO", 1}, {"SEEK", 1}, {"SEEK", 2}, {"GTESEEK", 1}, {"GTESEEK", 2},  // 72
-    {"LTESEEK", 1}, {"LTESEEK", 2}, {"SETRELATION", 2}, {"RELATION", 2}, {"SETRANGE", 2}, {"RANGE", 2},  // 78
-    {"SETRANGE", 3}, {"RANGE", 3}, {"RECNO", 0}, {"RECCOUNT", 0}, {"LASTREC", 0}, {"FIELDCOUNT", 0},  // 84
-    {"LASTFIELD", 0}, {"COUNT", 1}, {"COUNT", 2}, {"SUM", 1}, {"SUM", 2}, {"SUMFIELDS", 2},  // 90
-    {"INSERTRECORD", 0}, {"UPDATERECORD", 0}, {"DELETERECORD", 0}, {"RECALLRECORD", 0}, {"BLANKRECORD", 0}, {"SEARCHKEY", 2},  // 96
-    {"SEARCHKEY", 3}, {"LOCK", 0}, {"UNLOCK", 0}, {"EXCLUSIVE", 1},  // 102
+    {"LEN", 1},          {"DTOS", 1},         {"DTOC", 1},         {"DTOC", 2},
+    {"NTOS", 1},         {"NTOS", 2},  // 0
+    {"NTOS", 3},         {"NTOC", 1},         {"NTOC", 2},         {"NTOC", 3},
+    {"CTON", 1},         {"STR", 1},  // 6
+    {"STR", 2},          {"STR", 3},          {"SUBSTR", 2},       {"SUBSTR", 3},
+    {"DESCEND", 1},      {"CHR", 1},  // 12
+    {"CTOD", 1},         {"TRIM", 1},         {"VAL", 1},          {"SPACE", 1},
+    {"LTRIM", 1},        {"RTRIM", 1},  // 18
+    {"MONTH", 1},        {"YEAR", 1},         {"DAY", 1},          {"CMONTH", 1},
+    {"CFIELD", 1},       {"ABS", 1},  // 24
+    {"INT", 1},          {"ASC", 1},          {"MOD", 2},          {"DATE", 0},
+    {"TIME", 0},         {"TIME", 1},  // 30
+    {"LEFT", 2},         {"RIGHT", 2},        {"LOWER", 1},        {"UPPER", 1},
+    {"AT", 2},           {"LOG", 1},  // 36
+    {"SQRT", 1},         {"MIN", 2},          {"MAX", 2},          {"REPLICATE", 2},
+    {"ARRAY", -1},       {"CELLS", 1},  // 42
+    {"IIF", 3},          {"FILE", 1},         {"CREATEVAR", 1},    {"DELETEVAR", 1},
+    {"GROUP", 2},        {"FIRSTUP", 1},  // 48
+    {"SELECT", 0},       {"SELECT", 1},       {"USE", 0},          {"USE", 1},
+    {"USE", 2},          {"USE", 3},  // 54
+    {"INDEX", 2},        {"USEINDEX", 0},     {"USEINDEX", 1},     {"PACK", 0},
+    {"PACKMEMO", 0},     {"ZAP", 0},  // 60
+    {"REINDEX", 0},      {"TOP", 0},          {"SKIP", 1},         {"BOTTOM", 0},
+    {"BOF", 0},          {"EOF", 0},  // 66
+    {"EOF", 1},          {"GOTO", 1},         {"SEEK", 1},         {"SEEK", 2},
+    {"GTESEEK", 1},      {"GTESEEK", 2},  // 72
+    {"LTESEEK", 1},      {"LTESEEK", 2},      {"SETRELATION", 2},  {"RELATION", 2},
+    {"SETRANGE", 2},     {"RANGE", 2},  // 78
+    {"SETRANGE", 3},     {"RANGE", 3},        {"RECNO", 0},        {"RECCOUNT", 0},
+    {"LASTREC", 0},      {"FIELDCOUNT", 0},  // 84
+    {"LASTFIELD", 0},    {"COUNT", 1},        {"COUNT", 2},        {"SUM", 1},
+    {"SUM", 2},          {"SUMFIELDS", 2},  // 90
+    {"INSERTRECORD", 0}, {"UPDATERECORD", 0}, {"DELETERECORD", 0}, {"RECALLRECORD", 0},
+    {"BLANKRECORD", 0},  {"SEARCHKEY", 2},                                            // 96
+    {"SEARCHKEY", 3},    {"LOCK", 0},         {"UNLOCK", 0},       {"EXCLUSIVE", 1},  // 102
 };
 
 TEST_F(LangTest, EveryBuiltinResolvesToItsOwnPosition) {
@@ -66,10 +83,25 @@ TEST_F(LangTest, AbbreviationsTakeTheFirstFittingEntry) {
         int index;
     };
     const Case cases[] = {
-        {"PACK()", 63}, {"PACKM()", 64}, {"RECC()", 87}, {"REC()", -525}, {"SETR('K', 1)", 80},
-        {"SETRA('A', 'B')", 82}, {"SETRA(1, 'A', 'B')", 84}, {"RANG('A', 'B')", 83}, {"USEI()", 61},
-        {"SEAR(1, 'K')", 101}, {"LAST()", 88}, {"LASTF()", 90}, {"CREA('X')", 50}, {"SELE()", 54},
-        {"SELE(2)", 55}, {"EOF(1)", 72}, {"GTES('K')", 76}, {"SUMF(A, B)", 95}, {"COUN(1, 'C')", 92},
+        {"PACK()", 63},
+        {"PACKM()", 64},
+        {"RECC()", 87},
+        {"REC()", -525},
+        {"SETR('K', 1)", 80},
+        {"SETRA('A', 'B')", 82},
+        {"SETRA(1, 'A', 'B')", 84},
+        {"RANG('A', 'B')", 83},
+        {"USEI()", 61},
+        {"SEAR(1, 'K')", 101},
+        {"LAST()", 88},
+        {"LASTF()", 90},
+        {"CREA('X')", 50},
+        {"SELE()", 54},
+        {"SELE(2)", 55},
+        {"EOF(1)", 72},
+        {"GTES('K')", 76},
+        {"SUMF(A, B)", 95},
+        {"COUN(1, 'C')", 92},
     };
     uint16_t plainh = DBPARSERALLOCENVDLL(engine, 8, 0, nullptr, nullptr);
     TessParserEnv *plain = DBPARSERLOCKENV(plainh);

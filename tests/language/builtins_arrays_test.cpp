@@ -11,9 +11,7 @@ namespace {
 
 class Arrays : public RunTest, public ::testing::WithParamInterface<Case> {};
 
-TEST_P(Arrays, GiveTheirValue) {
-    expect_case(run(GetParam().text), GetParam());
-}
+TEST_P(Arrays, GiveTheirValue) { expect_case(run(GetParam().text), GetParam()); }
 
 const Case kArrays[] = {
     {"ARRAY()", 'V', "VECTOR", 6, 0},

@@ -20,9 +20,7 @@ protected:
     }
 };
 
-TEST_P(Builtins, GiveTheirValue) {
-    expect_case(run(GetParam().text), GetParam());
-}
+TEST_P(Builtins, GiveTheirValue) { expect_case(run(GetParam().text), GetParam()); }
 
 const Case kText[] = {
     {"LEN('abc')", 'R', "3", 8, 0},

@@ -20,13 +20,13 @@ using Bytes = std::vector<uint8_t>;
 
 inline const std::map<std::string, int> &opcode_numbers() {
     static const std::map<std::string, int> m = {
-        {"END", 0},        {"ADD", 1},        {"SUB", 2},         {"NEG", 3},          {"MUL", 4},
-        {"DIV", 5},        {"MOD", 6},        {"POW", 7},         {"ASSIGN", 8},       {"NOT", 9},
-        {"COMPARE", 10},   {"CONTAINS", 11},  {"AND", 12},        {"OR", 13},          {"PUSHFIELD", 14},
-        {"PUSHCONST", 15}, {"PUSHVARNEW", 16}, {"CALLBUILTIN", 17}, {"CALLHOST", 18},   {"CALLFUNC", 19},
-        {"DROP", 20},      {"INDEX", 21},     {"PUSHVAR", 22},    {"JUMPFALSE", 23},   {"JUMP", 24},
-        {"LOOPTEST", 25},  {"INC", 26},       {"DEC", 27},        {"LOCAL", 28},       {"PARAM", 29},
-        {"DELVAR", 30},    {"DETACH", 31},    {"PUSHNAMENEW", 32}, {"PUSHNAME", 33},
+        {"END", 0},        {"ADD", 1},         {"SUB", 2},          {"NEG", 3},        {"MUL", 4},
+        {"DIV", 5},        {"MOD", 6},         {"POW", 7},          {"ASSIGN", 8},     {"NOT", 9},
+        {"COMPARE", 10},   {"CONTAINS", 11},   {"AND", 12},         {"OR", 13},        {"PUSHFIELD", 14},
+        {"PUSHCONST", 15}, {"PUSHVARNEW", 16}, {"CALLBUILTIN", 17}, {"CALLHOST", 18},  {"CALLFUNC", 19},
+        {"DROP", 20},      {"INDEX", 21},      {"PUSHVAR", 22},     {"JUMPFALSE", 23}, {"JUMP", 24},
+        {"LOOPTEST", 25},  {"INC", 26},        {"DEC", 27},         {"LOCAL", 28},     {"PARAM", 29},
+        {"DELVAR", 30},    {"DETACH", 31},     {"PUSHNAMENEW", 32}, {"PUSHNAME", 33},
     };
     return m;
 }
@@ -123,8 +123,8 @@ inline Bytes assemble(const std::string &listing) {
                 for (int i = 0; i < 8; ++i)
                     b.push_back(static_cast<uint8_t>(bits >> (8 * i)));
             }
-        } else if (op == "CALLBUILTIN" || op == "CALLHOST" || op == "CALLFUNC" || op == "JUMP" ||
-                   op == "JUMPFALSE" || op == "LOOPTEST") {
+        } else if (op == "CALLBUILTIN" || op == "CALLHOST" || op == "CALLFUNC" || op == "JUMP" || op == "JUMPFALSE" ||
+                   op == "LOOPTEST") {
             u16(std::stol(arg(1)));
         } else if (op == "LOCAL" || op == "PARAM") {
             u16(std::stol(arg(1)));
@@ -185,10 +185,19 @@ inline std::string check_code(const Bytes &code) {
                 return "truncated constant at " + std::to_string(p);
             end += 3 + code[p + 2];
             break;
-        case 17: case 18: case 19: case 23: case 24: case 25: end += 2; break;
-        case 16: case 22: case 30: end = name_end(p + 1); break;
-        case 28: case 29: end = name_end(p + 3); break;
-        case 32: case 33: {
+        case 17:
+        case 18:
+        case 19:
+        case 23:
+        case 24:
+        case 25: end += 2; break;
+        case 16:
+        case 22:
+        case 30: end = name_end(p + 1); break;
+        case 28:
+        case 29: end = name_end(p + 3); break;
+        case 32:
+        case 33: {
             long alias_end = name_end(p + 1);
             end = alias_end < 0 ? -1 : name_end(static_cast<size_t>(alias_end));
             break;

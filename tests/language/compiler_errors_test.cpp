@@ -25,8 +25,8 @@ TEST_P(CompilerErrors, ReportsCodeAndMessage) {
     EXPECT_EQ(got.result, c.code) << c.source;
     EXPECT_EQ(DBGETRESULTDLL(engine), c.code);
     std::string head = "Error in function\nDBParserCompile\nError #" + std::to_string(c.code) + "\n\n";
-    EXPECT_NE(got.message.find(head + c.text + "\n"), std::string::npos)
-        << "source: " << c.source << "\nmessage:\n" << got.message;
+    EXPECT_NE(got.message.find(head + c.text + "\n"), std::string::npos) << "source: " << c.source << "\nmessage:\n"
+                                                                         << got.message;
 }
 
 const std::string kLong(200, 'X');
@@ -85,7 +85,8 @@ const ErrorCase kCases[] = {
     {"X := ;", 104, "The expression [;] invalid or not supported\nin the index\n[]"},
     {"A->", 104, "The expression [A->] invalid or not supported\nin the index\n[]"},
     // Over-long texts and names are refused before they are copied.
-    {"'" + kLong + "'", 104, "The expression ['" + kLong.substr(0, 63) + "] invalid or not supported\nin the index\n[]"},
+    {"'" + kLong + "'", 104,
+     "The expression ['" + kLong.substr(0, 63) + "] invalid or not supported\nin the index\n[]"},
     {"1 + " + kLong, 104, "The expression [" + kLong.substr(0, 64) + "] invalid or not supported\nin the index\n[]"},
     {std::string(40, 'Q') + "->A", 104,
      "The expression [" + std::string(40, 'Q') + "->A] invalid or not supported\nin the index\n[]"},

@@ -5,8 +5,8 @@
 
 #include "engine/frame.h"
 #include "language/lang_fixture.h"
-#include "support/table_builder.h"
 #include "support/fixtures.h"
+#include "support/table_builder.h"
 
 namespace tess::test {
 namespace {
@@ -18,7 +18,7 @@ protected:
     void SetUp() override {
         LangTest::SetUp();
         write_rows(dir.file("CUST.DBF"), {{"NAME", 'C', 10}, {"AMOUNT", 'N', 8, 2}, {"CODE", 'C', 3}},
-                  {{"SMITH", "12.50", "A"}});
+                   {{"SMITH", "12.50", "A"}});
         write_rows(dir.file("ORDERS.DBF"), {{"NUMBER", 'N', 5}, {"NAME", 'C', 10}}, {{"1", "SMITH"}});
         ASSERT_EQ(DBUSEDLL(engine, dir.file("CUST.DBF").c_str()), 0);
         DBSELECTDLL(engine, 1);

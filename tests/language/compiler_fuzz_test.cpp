@@ -15,12 +15,13 @@
 #include <vector>
 
 #include "language/lang_fixture.h"
-#include "support/table_builder.h"
 #include "support/fixtures.h"
+#include "support/table_builder.h"
 
 namespace tess::test {
 namespace {
 
+// clang-format off
 const char *const kPieces[] = {
     "IF(", "WHILE(", "WHIL(", "FOR(", "{", "}", "(", ")", "[", "]", ";", ",", ":=", ":", "+", "-", "*", "/",
     "%", "^", "**", "++", "--", "#", "$", "=", "==", "<", ">", "<=", ">=", "<>", "!=", "!", ".T.", ".F.",
@@ -32,6 +33,7 @@ const char *const kPieces[] = {
     "FIRSTUP(", "AT(", "DESCEND(", "REPLICATE(", "LEFT(", "RIGHT(", "NTOS(", "VAL(", "CTOD(", "MIN(", "300",
     "-1", "0", "40000", "X[", "X := ", "++X", "--X", "M->X := ", "CUST->AMOUNT := ",
 };
+// clang-format on
 
 const char *const kSeeds[] = {
     "IF(A) 1 ELSE 2",
@@ -123,16 +125,12 @@ protected:
         for (size_t i = 0; i < edits; ++i) {
             size_t at = s.empty() ? 0 : below(s.size() + 1);
             switch (below(4)) {
-            case 0:
-                s.insert(at, 1, static_cast<char>(1 + below(255)));
-                break;
+            case 0: s.insert(at, 1, static_cast<char>(1 + below(255))); break;
             case 1:
                 if (at < s.size())
                     s.erase(at, 1 + below(4));
                 break;
-            case 2:
-                s.insert(at, kPieces[below(std::size(kPieces))]);
-                break;
+            case 2: s.insert(at, kPieces[below(std::size(kPieces))]); break;
             default: {
                 std::string other = kSeeds[below(std::size(kSeeds))];
                 size_t from = below(other.size());
@@ -193,8 +191,8 @@ protected:
         fresh_variables(env);
         env->step_limit = 5000;
         char result[64];
-        int16_t r = DBPARSEREXECUTE(env, reinterpret_cast<const char *>(code.data()), nullptr, 0, result,
-                                    sizeof result);
+        int16_t r =
+            DBPARSEREXECUTE(env, reinterpret_cast<const char *>(code.data()), nullptr, 0, result, sizeof result);
         env->step_limit = 0;
         if (r < 0)
             return "execution result " + std::to_string(r);

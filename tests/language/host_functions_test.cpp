@@ -14,7 +14,20 @@
 namespace tess::test {
 namespace {
 
-enum HostId : int16_t { kZero, kTwice, kGreet, kFail, kNothing, kEval, kMemoLen, kDateNum, kEmpty, kFirst, kAddTemp, kLen };
+enum HostId : int16_t {
+    kZero,
+    kTwice,
+    kGreet,
+    kFail,
+    kNothing,
+    kEval,
+    kMemoLen,
+    kDateNum,
+    kEmpty,
+    kFirst,
+    kAddTemp,
+    kLen
+};
 
 struct HostFunction {
     const char *name;
@@ -133,9 +146,7 @@ protected:
 
 class HostCalls : public Host, public ::testing::WithParamInterface<Case> {};
 
-TEST_P(HostCalls, GiveTheirValue) {
-    expect_case(run(GetParam().text), GetParam());
-}
+TEST_P(HostCalls, GiveTheirValue) { expect_case(run(GetParam().text), GetParam()); }
 
 const Case kHostCases[] = {
     // Identifiers start at 0.

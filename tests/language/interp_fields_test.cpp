@@ -51,9 +51,7 @@ protected:
 
 class FieldReads : public Fields, public ::testing::WithParamInterface<Case> {};
 
-TEST_P(FieldReads, GiveTheirValue) {
-    expect_case(run(GetParam().text), GetParam());
-}
+TEST_P(FieldReads, GiveTheirValue) { expect_case(run(GetParam().text), GetParam()); }
 
 const Case kReads[] = {
     {"NAME", 'C', "SMITH     ", 10, 0},
@@ -166,8 +164,8 @@ TEST_F(Fields, AssignmentToAFieldOfAnotherArea) {
 }
 
 TEST_F(Fields, MismatchedAssignmentChangesNothing) {
-    for (const char *text : {"NAME := 1", "AMOUNT := 'x'", "BORN := 'x'", "MARRIED := 1", "RATE := DATE()",
-                             "NAME := ARRAY(1)"}) {
+    for (const char *text :
+         {"NAME := 1", "AMOUNT := 'x'", "BORN := 'x'", "MARRIED := 1", "RATE := DATE()", "NAME := ARRAY(1)"}) {
         EXPECT_EQ(run(text).code, 507) << text;
     }
     EXPECT_EQ(stored(0), "SMITH     ");

@@ -19,9 +19,7 @@ protected:
     }
 };
 
-TEST_P(Operations, GiveTheirValue) {
-    expect_case(run(GetParam().text), GetParam());
-}
+TEST_P(Operations, GiveTheirValue) { expect_case(run(GetParam().text), GetParam()); }
 
 const Case kCases[] = {
     // ADD and SUB on texts: "-" takes the left text's trailing blanks away.

@@ -38,9 +38,9 @@ inline int16_t fixture_compile_callback(TessParserEnv *env, const char *name, in
 
 struct Compiled {
     int16_t result = 0;
-    Bytes code;            // result-length bytes
-    std::string message;   // the error report's text, empty on success
-    size_t stopped = 0;    // where scanning stopped, from the start of the text
+    Bytes code;           // result-length bytes
+    std::string message;  // the error report's text, empty on success
+    size_t stopped = 0;   // where scanning stopped, from the start of the text
 };
 
 class LangTest : public ::testing::Test {

@@ -20,12 +20,12 @@
 namespace tess::test {
 
 struct Value {
-    int16_t code = 0;      // DBPARSEREXECUTE's result
+    int16_t code = 0;  // DBPARSEREXECUTE's result
     char type = 0;
-    std::string text;      // the bytes, or the number printed
-    int length = 0;        // DBPARSERRESULTLENGTH
+    std::string text;  // the bytes, or the number printed
+    int length = 0;    // DBPARSERRESULTLENGTH
     int decimals = 0;
-    std::string message;   // the error report, when it failed
+    std::string message;  // the error report, when it failed
 };
 
 inline std::string number_text(double v) {

@@ -168,8 +168,7 @@ TEST_F(VariablesTest, WithoutATableAVariableIsError66) {
     ASSERT_NE(key, nullptr);
     EXPECT_EQ(DBPARSERADDVAR(key, "X", 'C', "x", 1, 0), -1);
     EXPECT_EQ(DBGETRESULTDLL(engine), 66);
-    EXPECT_NE(last_message().find("The field [X] does not exist in the file\n[]"), std::string::npos)
-        << last_message();
+    EXPECT_NE(last_message().find("The field [X] does not exist in the file\n[]"), std::string::npos) << last_message();
     EXPECT_EQ(DBPARSERSEEKVAR(key, "X"), -1);
     EXPECT_EQ(DBPARSERVARCOUNT(key), 0);
     DBPARSERUNLOCKENV(DBGETPARSERENVDLL(engine));

@@ -1,5 +1,5 @@
-#include <gtest/gtest.h>
 #include <grp.h>
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -275,10 +275,9 @@ TEST(FileOpen, ErrnoTable) {
         int err;
         int expected;
     } cases[] = {
-        {ENOENT, kErrFileNotFound}, {ENOTDIR, kErrPathNotFound}, {EMFILE, kErrTooManyOpen},
-        {ENFILE, kErrTooManyOpen},  {EACCES, kErrAccessDenied},  {EPERM, kErrAccessDenied},
-        {EROFS, kErrAccessDenied},  {EISDIR, kErrAccessDenied},  {EEXIST, kErrFileExists},
-        {EIO, kErrAccessDenied},
+        {ENOENT, kErrFileNotFound}, {ENOTDIR, kErrPathNotFound}, {EMFILE, kErrTooManyOpen}, {ENFILE, kErrTooManyOpen},
+        {EACCES, kErrAccessDenied}, {EPERM, kErrAccessDenied},   {EROFS, kErrAccessDenied}, {EISDIR, kErrAccessDenied},
+        {EEXIST, kErrFileExists},   {EIO, kErrAccessDenied},
     };
     for (const auto &c : cases)
         EXPECT_EQ(sys_error_from_errno(c.err), c.expected) << "errno " << c.err;

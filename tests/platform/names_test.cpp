@@ -98,9 +98,9 @@ TEST(Names, ExtensionsAndBaseNames) {
         bool hasExtension;
         size_t baseStart;
     } cases[] = {
-        {"CUSTOMER", false, 0},        {"CUSTOMER.DBF", true, 0},   {"DIR.X\\CUSTOMER", false, 6},
-        {"C:FILE.DBF", true, 2},       {"a/b.c/d", false, 6},       {"C:\\A\\B.DBF", true, 5},
-        {".\\x", false, 2},            {"dir/", false, 4},          {"", false, 0},
+        {"CUSTOMER", false, 0},  {"CUSTOMER.DBF", true, 0}, {"DIR.X\\CUSTOMER", false, 6},
+        {"C:FILE.DBF", true, 2}, {"a/b.c/d", false, 6},     {"C:\\A\\B.DBF", true, 5},
+        {".\\x", false, 2},      {"dir/", false, 4},        {"", false, 0},
     };
     for (const auto &c : cases) {
         EXPECT_EQ(has_extension(c.name), c.hasExtension) << c.name;

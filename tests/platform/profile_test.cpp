@@ -49,24 +49,27 @@ protected:
 
 TEST_F(ProfileTest, ValuesComeBackAsWritten) {
     const std::string longValue(1000, 'y');
-    use_profile("; a comment line\n"
-                "[intl]\n"
-                "sThousand=,\n"
-                "sDecimal = .\n"
-                "sList=;\n"
-                "sample=a;b\n"
-                "spaced = a ; b\n"
-                "  indented=yes\n"
-                "empty=\n"
-                "\n"
-                "[Tessary]\n"
-                "Library1=C:\\DATA\\X.DBF\n"
-                "quoted=\"as is\"\n"
-                "long=" + longValue + "\n"
-                "twice=first\n"
-                "twice=second\n"
-                "not a key line\n"
-                "after=still read\n");
+    use_profile(
+        "; a comment line\n"
+        "[intl]\n"
+        "sThousand=,\n"
+        "sDecimal = .\n"
+        "sList=;\n"
+        "sample=a;b\n"
+        "spaced = a ; b\n"
+        "  indented=yes\n"
+        "empty=\n"
+        "\n"
+        "[Tessary]\n"
+        "Library1=C:\\DATA\\X.DBF\n"
+        "quoted=\"as is\"\n"
+        "long=" +
+        longValue +
+        "\n"
+        "twice=first\n"
+        "twice=second\n"
+        "not a key line\n"
+        "after=still read\n");
     const struct {
         const char *section;
         const char *key;
@@ -95,21 +98,22 @@ TEST_F(ProfileTest, ValuesComeBackAsWritten) {
 }
 
 TEST_F(ProfileTest, IntegersLikeGetProfileInt) {
-    use_profile("[Tessary]\n"
-                "Odometer=100\n"
-                "neg= -7\n"
-                "plus=+12\n"
-                "trailing=12abc\n"
-                "word=abc\n"
-                "sign=-\n"
-                "empty=\n"
-                "huge=99999999999\n"
-                "tiny=-99999999999\n");
+    use_profile(
+        "[Tessary]\n"
+        "Odometer=100\n"
+        "neg= -7\n"
+        "plus=+12\n"
+        "trailing=12abc\n"
+        "word=abc\n"
+        "sign=-\n"
+        "empty=\n"
+        "huge=99999999999\n"
+        "tiny=-99999999999\n");
     const struct {
         const char *key;
         int expected;
     } cases[] = {
-        {"Odometer", 100}, {"neg", -7},   {"plus", 12},       {"trailing", 12},     {"word", 42},
+        {"Odometer", 100}, {"neg", -7},   {"plus", 12},      {"trailing", 12},  {"word", 42},
         {"sign", 42},      {"empty", 42}, {"huge", INT_MAX}, {"tiny", INT_MIN}, {"missing", 42},
     };
     for (const auto &c : cases)

@@ -22,9 +22,9 @@ struct NtxCheck {
     int key_size = 0;
     int max = 0;
     int half = 0;
-    int depth = 0;        // levels from the root to the leaves
-    int tree_pages = 0;   // pages reachable from the root
-    int free_pages = 0;   // pages on the free list
+    int depth = 0;       // levels from the root to the leaves
+    int tree_pages = 0;  // pages reachable from the root
+    int free_pages = 0;  // pages on the free list
     uint32_t root = 0;
     std::vector<std::string> root_keys;
     uint16_t counter = 0;
@@ -56,7 +56,6 @@ struct NtxItem {
 };
 std::string ntx_page(int key_size, const std::vector<NtxItem> &items, uint32_t rightmost = 0);
 // A header image; root and free offsets as given.
-std::string ntx_header(const std::string &expression, int key_size, uint32_t root, uint32_t free = 0,
-                       int decimals = 0);
+std::string ntx_header(const std::string &expression, int key_size, uint32_t root, uint32_t free = 0, int decimals = 0);
 
 }  // namespace tess::test

@@ -26,8 +26,8 @@ std::string table_bytes(const std::vector<FieldSpec> &fields, const std::vector<
                         uint8_t version = 0x03);
 
 // Writes table_bytes to path.
-void write_table(const std::string &path, const std::vector<FieldSpec> &fields,
-                 const std::vector<RecordSpec> &records, uint8_t version = 0x03);
+void write_table(const std::string &path, const std::vector<FieldSpec> &fields, const std::vector<RecordSpec> &records,
+                 uint8_t version = 0x03);
 
 // The same from plain rows of values, none of them deleted.
 void write_rows(const std::string &path, const std::vector<FieldSpec> &fields,

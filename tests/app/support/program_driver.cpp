@@ -14,8 +14,7 @@
 namespace tess::test {
 
 ProgramDriver::ProgramDriver(std::vector<std::string> args, app::StartOptions options, std::vector<int> answers)
-    : answers_(answers.begin(), answers.end())
-{
+    : answers_(answers.begin(), answers.end()) {
     platform::qt::set_message_box_responder([this](const platform::qt::MessageBoxRecord &r) {
         boxes_.push_back(r);
         if (answers_.empty()) {
@@ -42,36 +41,31 @@ ProgramDriver::ProgramDriver(std::vector<std::string> args, app::StartOptions op
     pump();
 }
 
-ProgramDriver::~ProgramDriver()
-{
+ProgramDriver::~ProgramDriver() {
     app::shutdown_program(app_);
     pump();
     platform::qt::set_message_box_responder(nullptr);
     platform::qt::set_dialog_observer(nullptr);
 }
 
-void ProgramDriver::send(int command)
-{
+void ProgramDriver::send(int command) {
     // A WM_COMMAND reaches the dispatcher whatever the menu shows.
     app::dispatch_command(app_, command);
     pump();
 }
 
-void ProgramDriver::press(const QKeySequence &key)
-{
+void ProgramDriver::press(const QKeySequence &key) {
     if (app_.frame)
         app_.frame->press_key(key);
     pump();
 }
 
-void ProgramDriver::pump()
-{
+void ProgramDriver::pump() {
     QApplication::processEvents();
     QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
-MenuItemState ProgramDriver::item(int command)
-{
+MenuItemState ProgramDriver::item(int command) {
     MenuItemState s;
     if (!app_.frame)
         return s;
@@ -86,8 +80,7 @@ MenuItemState ProgramDriver::item(int command)
     return s;
 }
 
-bool ProgramDriver::popup_enabled(const QString &text)
-{
+bool ProgramDriver::popup_enabled(const QString &text) {
     if (!app_.frame)
         return false;
     app::apply_enabling_rules(app_);
@@ -95,30 +88,21 @@ bool ProgramDriver::popup_enabled(const QString &text)
     return m && m->menuAction()->isEnabled();
 }
 
-QString ProgramDriver::status_text() const
-{
-    return app_.status_line ? app_.status_line->text() : QString();
-}
+QString ProgramDriver::status_text() const { return app_.status_line ? app_.status_line->text() : QString(); }
 
-QString ProgramDriver::title() const
-{
-    return app_.frame ? app_.frame->windowTitle() : QString();
-}
+QString ProgramDriver::title() const { return app_.frame ? app_.frame->windowTitle() : QString(); }
 
-void ProgramDriver::answer(std::initializer_list<int> answers)
-{
+void ProgramDriver::answer(std::initializer_list<int> answers) {
     answers_.insert(answers_.end(), answers.begin(), answers.end());
 }
 
-void ProgramDriver::on_dialogs(std::initializer_list<DialogStep> steps)
-{
+void ProgramDriver::on_dialogs(std::initializer_list<DialogStep> steps) {
     steps_.insert(steps_.end(), steps.begin(), steps.end());
 }
 
 namespace {
 
-int line_of(const platform::qt::TemplateDialog &d, int id, const QString &text)
-{
+int line_of(const platform::qt::TemplateDialog &d, int id, const QString &text) {
     for (int i = 0, n = d.item_count(id); i < n; ++i)
         if (d.item_text(id, i) == text)
             return i;
@@ -127,8 +111,7 @@ int line_of(const platform::qt::TemplateDialog &d, int id, const QString &text)
 
 }  // namespace
 
-bool choose_item(platform::qt::TemplateDialog &d, int id, const QString &text)
-{
+bool choose_item(platform::qt::TemplateDialog &d, int id, const QString &text) {
     const int at = line_of(d, id, text);
     if (at < 0)
         return false;
@@ -137,16 +120,14 @@ bool choose_item(platform::qt::TemplateDialog &d, int id, const QString &text)
     return true;
 }
 
-bool double_click_item(platform::qt::TemplateDialog &d, int id, const QString &text)
-{
+bool double_click_item(platform::qt::TemplateDialog &d, int id, const QString &text) {
     if (!choose_item(d, id, text))
         return false;
     d.notify(id, platform::qt::LBN_DBLCLK);
     return true;
 }
 
-QStringList list_items(const platform::qt::TemplateDialog &d, int id)
-{
+QStringList list_items(const platform::qt::TemplateDialog &d, int id) {
     QStringList out;
     for (int i = 0, n = d.item_count(id); i < n; ++i)
         out << d.item_text(id, i);
