@@ -13,40 +13,13 @@
 #include "app/shell/event_guard.h"
 #include "app/shell/menu_rules.h"
 #include "platform/qt/mdi_frame.h"
-#include "support/program_driver.h"
+#include "support/running_program.h"
 #include "tessdb.h"
 
 namespace tess::test {
 namespace {
 
-struct GuardFixture : ::testing::Test {
-    ProgramDriver p;
-    int closed = 0;
-
-    void SetUp() override {
-        ASSERT_TRUE(p.started());
-        p.app().env.databases.emplace_back();
-        p.app().env.databases.back().alias.set("CUSTOMER");
-        p.app().parts.close_run = [this](app::AppState &a) {
-            ++closed;
-            a.running = 0;
-        };
-        p.app().running = 1;
-        p.app().busy = 2;
-    }
-
-    // What the recovery steps leave: the run closed, the environment kept,
-    // the engine as the program set it up.
-    void expect_recovered(int closes) {
-        EXPECT_EQ(closed, closes);
-        EXPECT_EQ(p.app().running, 0);
-        EXPECT_EQ(p.app().busy, 0);
-        ASSERT_EQ(p.app().env.databases.size(), 1u);
-        EXPECT_EQ(p.app().env.databases[0].alias.str(), "CUSTOMER");
-        EXPECT_EQ(DBGETCATCHDLL(p.app().engine), p.app().recovery);
-        EXPECT_EQ(DBGETDLL(p.app().engine, TESS_SET_SHOW_ERRORS), 1);
-    }
-};
+using GuardFixture = RunningProgram;
 
 // An engine error answered No unwinds out of the frame's own handlers,
 // reached through Qt's event delivery: the close box and the opening of

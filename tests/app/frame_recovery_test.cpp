@@ -7,7 +7,7 @@
 
 #include "app/shell/commands.h"
 #include "language/parser_env.h"
-#include "support/program_driver.h"
+#include "support/running_program.h"
 #include "tessdb.h"
 
 namespace tess::test {
@@ -15,19 +15,13 @@ namespace {
 
 constexpr int kTestCommand = 214;
 
-struct RecoveryFixture : ::testing::Test {
-    ProgramDriver p;
-    int closed = 0;
+struct RecoveryFixture : RunningProgram {
     int reached_after_error = 0;
 
     void SetUp() override {
-        ASSERT_TRUE(p.started());
-        p.app().env.databases.emplace_back();
-        p.app().env.databases.back().alias.set("CUSTOMER");
-        p.app().parts.close_run = [this](app::AppState &a) {
-            ++closed;
-            a.running = 0;
-        };
+        RunningProgram::SetUp();
+        p.app().running = 0;
+        p.app().busy = 0;
         // A command that makes the engine fail: area -1 is out of range.
         app::set_command_handler(p.app(), kTestCommand, [this](app::AppState &a, int) {
             a.running = 1;
@@ -47,16 +41,10 @@ TEST_F(RecoveryFixture, AnsweredNoReturnsToTheLoopWithTheEnvironmentIntact) {
     EXPECT_EQ(box.icon, QStringLiteral("question"));
     EXPECT_EQ(box.buttons.size(), 2);
     EXPECT_TRUE(box.text.contains(QStringLiteral("Continue running the program")));
-    // The command was abandoned at the failure, the run closed.
+    // The command was abandoned at the failure, the run closed; the
+    // definition survives, and the engine is as the program left it.
     EXPECT_EQ(reached_after_error, 0);
-    EXPECT_EQ(closed, 1);
-    EXPECT_EQ(p.app().running, 0);
-    EXPECT_EQ(p.app().busy, 0);
-    // The definition survives, and the engine is as the program left it.
-    ASSERT_EQ(p.app().env.databases.size(), 1u);
-    EXPECT_EQ(p.app().env.databases[0].alias.str(), "CUSTOMER");
-    EXPECT_EQ(DBGETCATCHDLL(p.app().engine), p.app().recovery);
-    EXPECT_EQ(DBGETDLL(p.app().engine, TESS_SET_SHOW_ERRORS), 1);
+    expect_recovered(1);
     EXPECT_TRUE(p.item(app::kCmdRun).exists);
 
     // The message loop goes on: a command queued after the failure runs,
