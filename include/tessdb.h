@@ -291,6 +291,32 @@ TESS_API int16_t DBINDEXDLL(uint16_t engine, const char *name, const char *expre
 TESS_API int16_t DBREINDEXDLL(uint16_t engine);
 
 /* ---------------------------------------------------------------------
+ * Structure maintenance and file helpers
+ * ------------------------------------------------------------------- */
+/* Creates an empty table (".dbf" when the name has none, then the path
+ * list) from a structure description: fields separated by blanks or line
+ * feeds, each a name of up to 10 characters, a type (C D L M N R) and for
+ * C and N a length, for N optional decimals ("NAME C 30 AMOUNT N 10 2
+ * BORN D").  A memo field gives the table its empty memo file.  The new
+ * table is not opened. */
+TESS_API int16_t DBCREATEDLL(uint16_t engine, const char *name, const char *description);
+/* Creates an empty table with the current table's header. */
+TESS_API int16_t DBCOPYSTRUCTDLL(uint16_t engine, const char *name);
+/* Gives the current table the structure of description, keeping every
+ * record (in its order, deletion marks removed) and converting the fields
+ * that keep their name; the table is opened again in its area with its
+ * indexes rebuilt. */
+TESS_API int16_t DBMODIFYSTRUCTDLL(uint16_t engine, const char *description);
+/* Remove the records marked deleted (pack) or all records (zap, which
+ * also empties the memo file), rebuild the attached indexes and position
+ * on the first record.  Both need the table for exclusive use (204). */
+TESS_API int16_t DBPACKDLL(uint16_t engine);
+TESS_API int16_t DBZAPDLL(uint16_t engine);
+/* Rename and delete files: 0, or -1 when the system refuses. */
+TESS_API int16_t _LRENAME(const char *from, const char *to);
+TESS_API int16_t _LDELETE(const char *name);
+
+/* ---------------------------------------------------------------------
  * Ranges and relations
  * ------------------------------------------------------------------- */
 /* Limits the controlling order to keys whose first length bytes lie

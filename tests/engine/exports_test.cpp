@@ -202,6 +202,11 @@ const std::vector<Row> &engine_rows() {
         ON_TABLE(DBRELATIONDLL, DBRELATIONDLL(h, "NAME", 1)),
         ON_TABLE(DBUPDATERELATIONDLL, DBUPDATERELATIONDLL(h)),
         ON_TABLE(DBCLEARRELATIONDLL, DBCLEARRELATIONDLL(h)),
+        // Structure maintenance: creating needs no table, only a name.
+        {"DBCREATEDLL", CALL(DBCREATEDLL(h, "/nonexistent-dir/new.dbf", "A C 1")), 64, 1, 54, 54},
+        ON_TABLE(DBCOPYSTRUCTDLL, DBCOPYSTRUCTDLL(h, "/nonexistent-dir/copy.dbf")),
+        ON_TABLE(DBPACKDLL, DBPACKDLL(h)),
+        ON_TABLE(DBZAPDLL, DBZAPDLL(h)),
         // The progress window takes its own handles: the engine's are
         // handles of another kind to it.
         INQUIRY(GORUNNING, (GORUNNING(h), 0), 0, 0),
@@ -448,6 +453,8 @@ TEST_F(Exports, LibraryWideExports) {
         {"CURRENTTIME", [&] { return CURRENTTIME(buf), 0L; }, 0},
         {"TIMETOSTR", [&] { return TIMETOSTR("12000000", buf), 0L; }, 0},
         {"STRTOTIME", [&] { return STRTOTIME("", buf), 0L; }, 0},
+        {"_LRENAME", [] { return long{_LRENAME(nullptr, "a")}; }, -1},
+        {"_LDELETE", [] { return long{_LDELETE(nullptr)}; }, -1},
         {"_LSTRLEN", [] { return long{_LSTRLEN(nullptr)}; }, 0},
         {"_LLSTRLEN", [] { return long{_LLSTRLEN(nullptr)}; }, 0},
         {"_LMEMLEN", [] { return long{_LMEMLEN(nullptr, 4)}; }, 0},
