@@ -205,6 +205,7 @@ const std::vector<Row> &engine_rows() {
         // Structure maintenance: creating needs no table, only a name.
         {"DBCREATEDLL", CALL(DBCREATEDLL(h, "/nonexistent-dir/new.dbf", "A C 1")), 64, 1, 54, 54},
         ON_TABLE(DBCOPYSTRUCTDLL, DBCOPYSTRUCTDLL(h, "/nonexistent-dir/copy.dbf")),
+        ON_TABLE(DBMODIFYSTRUCTDLL, DBMODIFYSTRUCTDLL(h, "A C 1")),
         ON_TABLE(DBPACKDLL, DBPACKDLL(h)),
         ON_TABLE(DBZAPDLL, DBZAPDLL(h)),
         // The progress window takes its own handles: the engine's are
