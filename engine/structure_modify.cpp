@@ -13,6 +13,8 @@
 //     memo name first (the old table does not read it), then the table;
 //   - only the old one: the table is renamed first (the new table does
 //     not read the memo file), then the old memo file is deleted.
+// The indexes are built again from their keys for the new records and
+// attached in their old order.
 // A failure before the table's rename removes the work files and leaves
 // the table as it was, open in its area.
 #include <algorithm>
@@ -29,6 +31,7 @@
 #include "engine/files.h"
 #include "engine/navigation.h"
 #include "engine/ntx.h"
+#include "engine/ntx_build.h"
 #include "engine/ntx_sort.h"
 #include "engine/structure.h"
 #include "engine/table.h"
@@ -230,9 +233,14 @@ int16_t modify_structure(uint16_t engine, Instance *in, Area *a, const char *des
     if (std::none_of(in->areas.begin(), in->areas.end(), [](const auto &slot) { return !slot; }))
         return kErrNoFreeArea;
 
+    // The indexes by name and key, to be built again for the new records.
     std::string list;
-    for (const IndexPtr &x : a->indexes)
+    std::vector<std::pair<std::string, std::string>> keys;
+    for (const IndexPtr &x : a->indexes) {
+        const char *text = reinterpret_cast<const char *>(x->header + 22);
+        keys.emplace_back(x->file.name, std::string(text, strnlen(text, kNtxExprSize - 1)));
         list += (list.empty() ? "" : " ") + x->file.name;
+    }
 
     const std::string table = a->file.name;
     const std::string memo = memo_file_name(table);
@@ -293,9 +301,15 @@ int16_t modify_structure(uint16_t engine, Instance *in, Area *a, const char *des
     }
     if (list.empty())
         return 0;
+    // Built before they are attached: a key whose field changed its length
+    // would not match the old file's key size.
+    Area *reopened = current_area(in);
+    for (const auto &[name, expression] : keys)
+        if ((rc = build_index(in, reopened, name, expression, nullptr)) != 0)
+            return rc;
     if ((rc = DBUSEINDEXDLL(engine, list.c_str())) != 0)
         return rc;
-    return DBREINDEXDLL(engine);
+    return DBTOPDLL(engine);
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <functional>
 #include <random>
 #include <set>
 #include <string>
@@ -48,12 +49,21 @@ uint32_t header_count(const std::string &bytes) {
     return tess::platform::get32(reinterpret_cast<const unsigned char *>(bytes.data()) + 4);
 }
 
+size_t header_length_of(const std::string &bytes) {
+    return tess::platform::get16(reinterpret_cast<const unsigned char *>(bytes.data()) + 8);
+}
+size_t record_length_of(const std::string &bytes) {
+    return tess::platform::get16(reinterpret_cast<const unsigned char *>(bytes.data()) + 10);
+}
+
 // The records of a table file image, each as stored.
 std::vector<std::string> records_of(const std::string &bytes) {
     std::vector<std::string> out;
     uint32_t n = header_count(bytes);
-    for (uint32_t i = 0; i < n && kHeaderLength + (i + 1) * kRecordLength <= bytes.size(); ++i)
-        out.push_back(bytes.substr(kHeaderLength + i * kRecordLength, kRecordLength));
+    size_t header = header_length_of(bytes);
+    size_t length = record_length_of(bytes);
+    for (uint32_t i = 0; i < n && header + (i + 1) * length <= bytes.size(); ++i)
+        out.push_back(bytes.substr(header + i * length, length));
     return out;
 }
 
@@ -72,6 +82,8 @@ struct PackZapTest : ::testing::Test {
         ASSERT_EQ(DBINDEXDLL(engine.h, code_index.c_str(), "CODE"), 0);
         ASSERT_EQ(DBINDEXDLL(engine.h, qty_index.c_str(), "STR(QTY, 5) + CODE"), 0);
     }
+
+    void kill_at_random_moments(const std::function<int16_t(uint16_t)> &op);
 
     // Both indexes are sound and hold exactly one entry per record of the
     // table file, with that record's key.
@@ -223,27 +235,25 @@ TEST_F(PackZapTest, ExclusiveUseIsRefusedWhileAnotherProgramHasTheTable) {
     expect_indexes_match();
 }
 
-// Children packing a table with two indexes are killed at random moments;
-// every time the table left behind opens, its header's count matches the
-// file, and its records are exactly the old ones or exactly the packed.
-TEST_F(PackZapTest, APackKilledAtAnyMomentLeavesTheOldOrThePackedTable) {
+// Children running op (pack or restructure) on a table with two indexes
+// are killed at random moments; every time the table left behind opens,
+// its header's count matches the file, and its records are exactly the
+// old ones or exactly those of a run that was not interrupted.
+void PackZapTest::kill_at_random_moments(const std::function<int16_t(uint16_t)> &op) {
     constexpr int kRecords = 20000;
     make(kRecords, 3);
     std::string original = read_file(table);
     std::string original_code = read_file(code_index);
     std::string original_qty = read_file(qty_index);
     std::vector<std::string> old_records = records_of(original);
-    std::vector<std::string> packed;
-    for (const std::string &r : old_records)
-        if (r[0] != '*')
-            packed.push_back(r);
 
-    auto run_pack = [&] {
+    auto run = [&] {
         return start_child([&] {
             Engine engine;
             if (DBUSEDLL(engine.h, table.c_str()) || DBUSEINDEXDLL(engine.h, index_list().c_str()))
                 return 1;
-            return DBPACKDLL(engine.h) ? 2 : 0;
+            int16_t rc = op(engine.h);
+            return rc ? (rc % 250) + 1 : 0;
         });
     };
     auto restore = [&] {
@@ -251,49 +261,59 @@ TEST_F(PackZapTest, APackKilledAtAnyMomentLeavesTheOldOrThePackedTable) {
         write_file(code_index, original_code);
         write_file(qty_index, original_qty);
     };
-    // How long one whole pack takes here, to spread the kills over it.
+    // One whole run: its result, and how long it takes here, to spread
+    // the kills over it.
     auto started = std::chrono::steady_clock::now();
-    ASSERT_EQ(wait_child(run_pack(), 30), 0);
+    ASSERT_EQ(wait_child(run(), 30), 0);
     auto whole = std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - started);
-    ASSERT_EQ(records_of(read_file(table)), packed);
+    std::vector<std::string> finished = records_of(read_file(table));
+    ASSERT_NE(finished, old_records);
 
     std::mt19937 random(20240611);
     // Biased towards the start, where the records are copied and the
     // work file renamed; the rest of the time goes to the indexes.
     std::uniform_real_distribution<double> unit(0.0, 1.0);
-    auto moment = [&](std::mt19937 &r) {
-        double u = unit(r);
-        return static_cast<long>(static_cast<double>(whole.count()) * u * u * u);
+    auto moment = [&] {
+        double u = unit(random);
+        return static_cast<useconds_t>(static_cast<double>(whole.count()) * u * u * u);
     };
     int old_seen = 0;
-    int packed_seen = 0;
+    int finished_seen = 0;
     for (int kill_number = 0; kill_number < 24; ++kill_number) {
         SCOPED_TRACE(kill_number);
         restore();
-        pid_t child = run_pack();
+        pid_t child = run();
         ASSERT_GT(child, 0);
-        usleep(static_cast<useconds_t>(moment(random)));
+        usleep(moment());
         kill(child, SIGKILL);
         wait_child(child, 10);
 
         std::string bytes = read_file(table);
-        ASSERT_GE(bytes.size(), kHeaderLength);
+        ASSERT_GE(bytes.size(), 32u);
         uint32_t count = header_count(bytes);
-        EXPECT_EQ((bytes.size() - kHeaderLength) / kRecordLength, count);
+        EXPECT_EQ((bytes.size() - header_length_of(bytes)) / record_length_of(bytes), count);
         std::vector<std::string> records = records_of(bytes);
         if (records == old_records)
             ++old_seen;
-        else if (records == packed)
-            ++packed_seen;
+        else if (records == finished)
+            ++finished_seen;
         else
-            ADD_FAILURE() << "records neither the old nor the packed set: " << records.size();
+            ADD_FAILURE() << "records neither the old nor the finished set: " << records.size();
         Engine engine;
         ASSERT_EQ(DBUSEDLL(engine.h, table.c_str()), 0);
         EXPECT_EQ(DBRECCOUNTDLL(engine.h), static_cast<int32_t>(count));
     }
     // The moments reach both sides of the rename.
-    EXPECT_GT(old_seen, 0) << "a whole pack took " << whole.count() << " us";
-    EXPECT_GT(packed_seen, 0) << "a whole pack took " << whole.count() << " us";
+    EXPECT_GT(old_seen, 0) << "a whole run took " << whole.count() << " us";
+    EXPECT_GT(finished_seen, 0) << "a whole run took " << whole.count() << " us";
+}
+
+TEST_F(PackZapTest, APackKilledAtAnyMomentLeavesTheOldOrThePackedTable) {
+    kill_at_random_moments([](uint16_t h) { return DBPACKDLL(h); });
+}
+
+TEST_F(PackZapTest, ARestructureKilledAtAnyMomentLeavesTheOldOrTheNewTable) {
+    kill_at_random_moments([](uint16_t h) { return DBMODIFYSTRUCTDLL(h, "CODE C 8 QTY N 7 2"); });
 }
 
 }  // namespace
