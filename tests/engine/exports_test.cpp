@@ -206,6 +206,7 @@ const std::vector<Row> &engine_rows() {
         {"DBCREATEDLL", CALL(DBCREATEDLL(h, "/nonexistent-dir/new.dbf", "A C 1")), 64, 1, 54, 54},
         ON_TABLE(DBCOPYSTRUCTDLL, DBCOPYSTRUCTDLL(h, "/nonexistent-dir/copy.dbf")),
         ON_TABLE(DBPACKDLL, DBPACKDLL(h)),
+        ON_TABLE(DBPACKMEMODLL, DBPACKMEMODLL(h)),
         ON_TABLE(DBZAPDLL, DBZAPDLL(h)),
         // The progress window takes its own handles: the engine's are
         // handles of another kind to it.
