@@ -7,6 +7,7 @@
 #include "engine/charset.h"
 #include "engine/convert.h"
 #include "engine/files.h"
+#include "engine/memo_pack.h"
 #include "engine/navigation.h"
 #include "engine/ntx.h"
 #include "engine/relations.h"
@@ -305,8 +306,10 @@ int16_t use_table(uint16_t engine, Instance *in, const char *name) {
         a->filter_arg = 0;
         a->commit_after_write = in->commit_default;
         a->terminated = in->terminated_default;
-        if (a->has_memo)
+        if (a->has_memo) {
+            finish_memo_pack(a->file.name);
             rc = open_memo(in, a);
+        }
     }
     if (rc) {
         if (rc != kErrMemoOpen)

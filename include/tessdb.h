@@ -217,6 +217,9 @@ TESS_API int32_t DBGETFILTERARGDLL(uint16_t engine);
 TESS_API int16_t DBREPLACEDLL(uint16_t engine, int16_t field, const char *text);
 TESS_API int16_t DBSETFIELDDLL(uint16_t engine, int16_t field, const char *text);
 TESS_API int16_t DBSETMEMFIELDDLL(uint16_t engine, int16_t field, const char *data, int32_t length);
+/* Rewrites the memo file with only the texts the records refer to, each
+ * record's memo fields renumbered; needs the table for exclusive use (204). */
+TESS_API int16_t DBPACKMEMODLL(uint16_t engine);
 TESS_API int16_t DBUPDATEBUFFERDLL(uint16_t engine);
 TESS_API int16_t DBUPDATEFROMWRKDLL(uint16_t engine);
 TESS_API int16_t DBBLANKDLL(uint16_t engine);

@@ -207,6 +207,7 @@ const std::vector<Row> &engine_rows() {
         ON_TABLE(DBCOPYSTRUCTDLL, DBCOPYSTRUCTDLL(h, "/nonexistent-dir/copy.dbf")),
         ON_TABLE(DBMODIFYSTRUCTDLL, DBMODIFYSTRUCTDLL(h, "A C 1")),
         ON_TABLE(DBPACKDLL, DBPACKDLL(h)),
+        ON_TABLE(DBPACKMEMODLL, DBPACKMEMODLL(h)),
         ON_TABLE(DBZAPDLL, DBZAPDLL(h)),
         // The progress window takes its own handles: the engine's are
         // handles of another kind to it.
