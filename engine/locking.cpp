@@ -20,10 +20,11 @@ void tell_infinity_lock(Instance *in, const std::string &name) {
     platform::message_box(in->owner_window, text.c_str(), in->caption, TESS_MB_OK);
 }
 
-// Between refusals another program is given a moment to finish.
+// Between refusals another program is given a moment to finish: the
+// 10002 attempts of an index or memo lock span about two seconds.
 void pause_after(int refusals) {
     if (refusals > 100)
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        std::this_thread::sleep_for(std::chrono::microseconds(200));
 }
 
 }  // namespace
