@@ -3,10 +3,14 @@
 //   offset   size  content
 //   0        4     next free block number
 //   4        508   zero, unused
-//   512 * n  ...   a text starting at block n, ended by one 0x1A
+//   512 * n  ...   a text starting at block n, ended by 0x1A 0x1A
 //
-// A text of length L takes ceil((L + 1) / 512) blocks; reading stops at the
-// first 0x1A or at the end of the file.  Block 0 is never a text.
+// Reading stops at the first 0x1A or at the end of the file, so a text
+// ended by a single 0x1A reads the same.  Texts are written with the pair,
+// as dBASE III writes them: other dBASE readers look for both bytes and
+// read on into the next text without the second.  A text of L characters
+// written here therefore takes ceil((L + 2) / 512) blocks.  Block 0 is
+// never a text.
 #pragma once
 
 #include <cstddef>
@@ -19,9 +23,17 @@ namespace tess::engine {
 
 constexpr int kMemoBlock = 512;
 constexpr char kMemoEnd = 0x1A;
+constexpr char kMemoTerminator[] = {kMemoEnd, kMemoEnd};
 
-// The blocks a text of length characters takes with its terminator.
+// The blocks a text of length characters takes with its terminator, as
+// written here.
 constexpr uint32_t memo_blocks_for(size_t length) {
+    return static_cast<uint32_t>((length + sizeof kMemoTerminator + kMemoBlock - 1) / kMemoBlock);
+}
+
+// The blocks a text found in the file surely owns: a writer that ends its
+// texts with one 0x1A may have kept no room for a second.
+constexpr uint32_t memo_blocks_owned(size_t length) {
     return static_cast<uint32_t>((length + 1 + kMemoBlock - 1) / kMemoBlock);
 }
 

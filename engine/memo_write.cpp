@@ -34,12 +34,13 @@ bool write_next_free(Area *a) {
 
 bool write_all(int fd, const char *p, size_t n) { return platform::file_write(fd, p, n) == static_cast<long>(n); }
 
-// Writes the text and its terminator at the memo file's position; the
+// Writes the text and its two-byte terminator at the memo file's position; the
 // characters written go to *length.  False on a short write.
 bool write_text(Area *a, const MemoSource &source, size_t *length) {
     if (source.text) {
         *length = source.length;
-        return write_all(a->memo_fd, source.text, source.length) && write_all(a->memo_fd, &kMemoEnd, 1);
+        return write_all(a->memo_fd, source.text, source.length) &&
+               write_all(a->memo_fd, kMemoTerminator, sizeof kMemoTerminator);
     }
     // From a file: chunk by chunk until the length is reached or the
     // source ends (a source that cannot be read any further ends too).
@@ -57,7 +58,7 @@ bool write_text(Area *a, const MemoSource &source, size_t *length) {
             break;
     }
     *length = copied;
-    return write_all(a->memo_fd, &kMemoEnd, 1);
+    return write_all(a->memo_fd, kMemoTerminator, sizeof kMemoTerminator);
 }
 
 }  // namespace
@@ -110,7 +111,7 @@ int16_t set_memo_field(Instance *in, Area *a, const Field &f, const MemoSource &
     if (old_length < 0)
         return kErrMemoUnreadable;
     uint32_t target = 0;
-    if (old && memo_blocks_for(static_cast<size_t>(old_length)) >= memo_blocks_for(source.length))
+    if (old && memo_blocks_owned(static_cast<size_t>(old_length)) >= memo_blocks_for(source.length))
         target = old;
     uint32_t block = 0;
     if (int16_t rc = write_memo_text(in, a, target, source, &block))

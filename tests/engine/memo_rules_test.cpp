@@ -1,6 +1,7 @@
-// The block rules of memo writes: a text of L characters takes
-// ceil((L + 1) / 512) blocks; a new text overwrites the old one when the
-// old blocks hold it and goes to the next free block otherwise; an empty
+// The block rules of memo writes: a text of L characters is written with
+// the two-byte terminator of dBASE III and takes ceil((L + 2) / 512)
+// blocks; a new text overwrites the old one when the blocks the old one
+// surely owns hold it and goes to the next free block otherwise; an empty
 // text blanks the field and leaves the old blocks.  And the memo lock of
 // shared use: held by another program, a write gives up after its attempts
 // with one lock message and error 998.
@@ -8,6 +9,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <string>
 #include <vector>
@@ -67,12 +69,12 @@ struct BlockCase {
 
 // Every text starts at block 1 of a new memo file.
 const BlockCase kBlockCases[] = {
-    {0, 511, 1, 2},                       // 511 characters and the terminator fill one block
-    {0, 512, 1, 3},                       // 512 need two
+    {0, 510, 1, 2},                       // 510 characters and the terminator fill one block
+    {0, 511, 1, 3},                       // 511 need two
     {600, 700, 1, 3},                     // both need two blocks: in place
     {600, 1100, 3, 6},                    // three blocks: appended
-    {511, 512, 2, 4},                     // one block cannot take two
-    {1023, 1024, 3, 6}, {1100, 5, 1, 4},  // a shorter text goes in place
+    {510, 511, 2, 4},                     // one block cannot take two
+    {1022, 1023, 3, 6}, {1100, 5, 1, 4},  // a shorter text goes in place
     {600, 0, 0, 3},                       // empty: a blank field, the old blocks stay
 };
 
@@ -97,17 +99,40 @@ TEST_P(MemoBlocks, InPlaceOrAppendedByTheBlocksTheTextsNeed) {
 
         std::string file = read_file(t.memo);
         EXPECT_EQ(next_free(file), c.next_free);
+        const std::string end = "\x1A\x1A";
         if (c.block) {
-            EXPECT_EQ(file.substr(c.block * kBlock, c.new_length + 1), new_text + '\x1A');
+            EXPECT_EQ(file.substr(c.block * kBlock, c.new_length + 2), new_text + end);
         }
         if (c.old_length && c.block != 1) {  // the old text stays where it was, unused
-            EXPECT_EQ(file.substr(kBlock, c.old_length + 1), old_text + '\x1A');
+            EXPECT_EQ(file.substr(kBlock, c.old_length + 2), old_text + end);
         }
-        // The file ends with the last text's terminator.
-        EXPECT_EQ(file.size(), c.old_length > c.new_length || c.block == 1
-                                   ? kBlock + std::max(c.old_length, c.new_length) + 1
-                                   : c.block * kBlock + c.new_length + 1);
+        // The file ends with the terminator of the text that reaches furthest.
+        size_t old_end = c.old_length ? kBlock + c.old_length + 2 : 0;
+        size_t new_end = c.block ? c.block * kBlock + c.new_length + 2 : 0;
+        EXPECT_EQ(file.size(), std::max(old_end, new_end));
     }
+}
+
+// A text that a program ending its texts with one 0x1A left filling its
+// block exactly: a text of the same length cannot go in its place, where
+// the second terminator byte would overwrite the next text.
+TEST(MemoBlocksOfOthers, ANeighbourAfterAFullBlockSurvives) {
+    MemoTable t;
+    write_table(t.table, {{"ID", 'N', 2}, {"TEXT", 'M', 10}}, {{{"1", "1"}}, {{"2", "2"}}}, 0x83);
+    std::string memo(kBlock, '\0');
+    memo[0] = 3;
+    memo += std::string(511, 'x') + '\x1A' + "next\x1A";
+    write_file(t.memo, memo);
+    Engine engine;
+    uint16_t h = engine.h;
+    ASSERT_EQ(DBUSEDLL(h, t.table.c_str()), 0);
+    ASSERT_EQ(set_text(h, std::string(511, 'y')), 0);
+    EXPECT_EQ(raw(h), "         3");
+    EXPECT_EQ(text_of(h), std::string(511, 'y'));
+    ASSERT_EQ(set_text(h, std::string(509, 'z')), 0);  // fits the pair into block 3
+    EXPECT_EQ(raw(h), "         3");
+    DBGOTODLL(h, 2);
+    EXPECT_EQ(text_of(h), "next");
 }
 
 INSTANTIATE_TEST_SUITE_P(ExclusiveAndShared, MemoBlocks, ::testing::Values(int16_t(0), int16_t(1)));
