@@ -247,4 +247,64 @@ TEST_F(SharedMemo, FourProgramsAppendAndEditTextsWithBothIndexesWhole) {
     }
 }
 
+// Closes every descriptor of this process open on path: the engine's
+// descriptor of the file then names no open file, and the lock service
+// cannot lock it (a bad descriptor).
+int close_descriptors_of(const std::string &path) {
+    std::error_code ec;
+    const std::string target = std::filesystem::canonical(path, ec).string();
+    std::vector<int> fds;
+    for (const auto &entry : std::filesystem::directory_iterator("/proc/self/fd")) {
+        std::string link = std::filesystem::read_symlink(entry.path(), ec).string();
+        if (!ec && link == target)
+            fds.push_back(std::atoi(entry.path().filename().c_str()));
+    }
+    for (int fd : fds)
+        ::close(fd);
+    return static_cast<int>(fds.size());
+}
+
+// A lock the lock service fails to take, not one another program holds:
+// the operation fails with the error of its file at once, where it waited
+// without end (append), took it for another program's record lock, or
+// tried 10002 times and told the user of an "infinity lock".
+struct ServiceFailure {
+    const char *what;
+    const char *file;  // whose descriptors go
+    int (*operation)(uint16_t h);
+    int expected;
+};
+
+const ServiceFailure kServiceFailures[] = {
+    {"append", "M.DBF", [](uint16_t h) -> int { return DBAPPENDDLL(h); }, 37},
+    {"record lock", "M.DBF", [](uint16_t h) -> int { return DBLOCKDLL(h); }, 37},
+    {"memo write", "M.DBT", [](uint16_t h) -> int { return DBSETFIELDDLL(h, kText, "text"); }, 39},
+    {"index operation", "MNAME.NTX", [](uint16_t h) -> int { return DBSKIPDLL(h, 1); }, 38},
+};
+
+TEST_F(SharedMemo, ALockTheServiceCannotTakeIsAnErrorAtOnce) {
+    make_files(3);
+    for (const ServiceFailure &c : kServiceFailures) {
+        SCOPED_TRACE(c.what);
+        const std::string path = dir.file(c.file);
+        auto before = std::chrono::steady_clock::now();
+        int status =
+            wait_child(start_child([&] {
+                           Engine engine(4, 1, 0);
+                           uint16_t h = engine.h;
+                           if (DBUSEDLL(h, table.c_str()) || DBUSEINDEXDLL(h, by_name.c_str()) || DBGOTODLL(h, 1))
+                               return 100;
+                           if (close_descriptors_of(path) < 1)
+                               return 101;
+                           int rc = c.operation(h);
+                           // The engine's descriptor is gone: leave without closing it.
+                           fflush(nullptr);
+                           _exit(rc);
+                       }),
+                       10);
+        EXPECT_EQ(status, c.expected);
+        EXPECT_LT(std::chrono::steady_clock::now() - before, std::chrono::seconds(1));
+    }
+}
+
 }  // namespace
