@@ -20,23 +20,25 @@ void tell_infinity_lock(Instance *in, const std::string &name) {
     platform::message_box(in->owner_window, text.c_str(), in->caption, TESS_MB_OK);
 }
 
-// Between refusals another program is given a moment to finish.
+// Between refusals another program is given a moment to finish: the
+// 10002 attempts of an index or memo lock span about two seconds.
 void pause_after(int refusals) {
     if (refusals > 100)
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        std::this_thread::sleep_for(std::chrono::microseconds(200));
 }
 
 }  // namespace
 
-bool lock_table(Instance *in, Area *a) {
+platform::LockResult lock_table(Instance *in, Area *a) {
     for (int refusals = 0;; ++refusals) {
         int fd = use_file(in, &a->file);
         if (fd < 0)
-            return false;
-        if (platform::file_lock(fd, kLockBase, 1)) {
+            return platform::LockResult::Failed;
+        platform::LockResult got = platform::file_lock(fd, kLockBase, 1);
+        if (got == platform::LockResult::Granted)
             ++a->record_locks;
-            return true;
-        }
+        if (got != platform::LockResult::Refused)
+            return got;
         if (refusals + 1 >= kLockAttempts)
             tell_infinity_lock(in, a->file.name);
         pause_after(refusals);
@@ -51,14 +53,15 @@ void unlock_table(Instance *in, Area *a) {
         --a->record_locks;
 }
 
-bool lock_with_attempts(Instance *in, int fd, const std::string &name) {
+platform::LockResult lock_with_attempts(Instance *in, int fd, const std::string &name) {
     for (int attempt = 0; attempt < kLockAttempts; ++attempt) {
-        if (platform::file_lock(fd, kLockBase, 1))
-            return true;
+        platform::LockResult got = platform::file_lock(fd, kLockBase, 1);
+        if (got != platform::LockResult::Refused)
+            return got;
         pause_after(attempt);
     }
     tell_infinity_lock(in, name);
-    return false;
+    return platform::LockResult::Refused;
 }
 
 namespace {
@@ -77,10 +80,16 @@ int16_t lock_record(Instance *in, Area *a) {
     // list had it closed: that is no record lock of theirs.
     if (int16_t refused = fd < 0 ? file_failure(&a->file, 0) : 0)
         return refused;
-    if (fd < 0 || !platform::file_lock(fd, record_lock_offset(a->record_number), 1)) {
+    msg().D = table_name_for_message(a);
+    platform::LockResult got =
+        fd < 0 ? platform::LockResult::Failed : platform::file_lock(fd, record_lock_offset(a->record_number), 1);
+    // The lock service cannot lock the table: an error of the table, not
+    // another program's lock.
+    if (got == platform::LockResult::Failed)
+        return kErrWrite;
+    if (got == platform::LockResult::Refused) {
         // Locked by another program: the caller decides, no report; the
         // buffer stays as it was.
-        msg().D = table_name_for_message(a);
         in->result = kErrRecordLocked;
         return kErrRecordLocked;
     }

@@ -530,10 +530,16 @@ int16_t IndexOp::start() {
         return file_failure(&x->file, kErrIndexOpen);
     }
     if (in->shared) {
-        locked = lock_with_attempts(in, fd, x->file.name);
+        platform::LockResult got = lock_with_attempts(in, fd, x->file.name);
+        locked = got == platform::LockResult::Granted;
         if (locked)
             ++x->locks;
-        else {
+        else if (got == platform::LockResult::Failed) {
+            // The lock service cannot lock the index: no other program
+            // to wait for, and no safe way on.
+            msg().I = index_name_for_message(x);
+            return kErrIndexWrite;
+        } else {
             msg().D = index_name_for_message(x);
             in->result = kErrIndexLockRefused;
         }

@@ -3,7 +3,6 @@
 // next move, flush or close, unless shared use or commit after write asks
 // for them at once.
 #include <algorithm>
-#include <cstdio>
 #include <cstring>
 
 #include "engine/files.h"
@@ -14,21 +13,20 @@
 #include "engine/table.h"
 
 namespace tess::engine {
-namespace {
 
-bool active(const Area *a) {
+bool has_active_record(const Area *a) {
     return !a->eof && !a->bof && a->record_number >= 1 && a->record_number <= a->record_count;
 }
 
-// After a change: written at once in shared use or with commit after
-// write, and the related areas follow in every case.
-int16_t after_change(Instance *in, Area *a) {
+int16_t after_record_change(Instance *in, Area *a) {
     int16_t rc = 0;
     if (in->shared || a->commit_after_write)
         rc = flush(in, a);
     update_relations(in, a);
     return rc;
 }
+
+namespace {
 
 // Copies text into a field of the record buffer: a shorter text is
 // blank-padded from its end, a longer one cut.
@@ -68,7 +66,9 @@ int16_t append(Instance *in, Area *a, AppendSource source) {
     if (rc)
         return rc;
     if (in->shared) {
-        if (!lock_table(in, a)) {
+        // Only another program's lock is waited for; a table the lock
+        // service cannot lock fails the append.
+        if (lock_table(in, a) != platform::LockResult::Granted) {
             msg().D = table_name_for_message(a);
             return file_failure(&a->file, kErrWrite);
         }
@@ -130,7 +130,7 @@ int16_t change_record(uint16_t engine, int fn, Change &&change, bool recount = f
     return enter_result(engine, {fn, Needs::Area}, [&](Call &c) -> int16_t {
         if (recount && c.in->shared)
             recompute_count(c.in, c.a);
-        if (!active(c.a)) {
+        if (!has_active_record(c.a)) {
             msg().D = table_name_for_message(c.a);
             return kErrNoActiveRecord;
         }
@@ -162,7 +162,7 @@ TESS_API int16_t DBREPLACEDLL(uint16_t engine, int16_t field, const char *text) 
             return kErrFieldNumber;
         store_text(a, *f, text);
         a->record_changed = true;
-        return after_change(in, a);
+        return after_record_change(in, a);
     });
 }
 
@@ -174,28 +174,13 @@ TESS_API int16_t DBSETMEMFIELDDLL(uint16_t engine, int16_t field, const char *da
         if (f->type != 'M' || a->memo_fd < 0) {
             store_text(a, *f, data);
             a->record_changed = true;
-            return after_change(in, a);
+            return after_record_change(in, a);
         }
-        size_t n = data && length > 0 ? static_cast<size_t>(length) : 0;
-        // The old blocks are reused when they can hold the new text.
-        uint32_t old = memo_block(a, *f);
-        long old_length = memo_text_length(a, old);
-        if (old_length < 0)
-            return kErrMemoUnreadable;
-        uint32_t target = 0;
-        if (old &&
-            (old_length + 1 + kMemoBlock - 1) / kMemoBlock >= static_cast<long>((n + 1 + kMemoBlock - 1) / kMemoBlock))
-            target = old;
-        uint32_t block = 0;
-        int16_t rc = write_memo_text(in, a, target, data, n, &block);
-        if (rc)
-            return rc;
-        char number[300] = "";
-        if (block)
-            std::snprintf(number, sizeof number, "%*u", std::min<int>(f->length, 255), block);
-        store_text(a, *f, number);
-        a->record_changed = true;
-        return after_change(in, a);
+        MemoSource source;
+        source.text = data;
+        source.length = data && length > 0 ? static_cast<size_t>(length) : 0;
+        int16_t rc = set_memo_field(in, a, *f, source);
+        return rc ? rc : after_record_change(in, a);
     });
 }
 
@@ -206,7 +191,7 @@ TESS_API int16_t DBSETFIELDDLL(uint16_t engine, int16_t field, const char *text)
 TESS_API int16_t DBUPDATEBUFFERDLL(uint16_t engine) {
     return change_record(engine, kFnUpdateBuffer, [](Instance *in, Area *a) {
         a->record_changed = true;
-        return after_change(in, a);
+        return after_record_change(in, a);
     });
 }
 
@@ -215,7 +200,7 @@ TESS_API int16_t DBUPDATEFROMWRKDLL(uint16_t engine) {
         copy_from_work(a);
         a->eof = a->bof = false;
         a->record_changed = true;
-        return after_change(in, a);
+        return after_record_change(in, a);
     });
 }
 

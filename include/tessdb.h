@@ -234,6 +234,21 @@ TESS_API int16_t DBLOCKDLL(uint16_t engine);
 TESS_API int16_t DBUNLOCKDLL(uint16_t engine);
 
 /* ---------------------------------------------------------------------
+ * Memo fields and files
+ * ------------------------------------------------------------------- */
+/* Writes a field's content to the open file (a descriptor as
+ * DBSHAREOPENDLL gives) at its current position: a memo field's text
+ * without its terminator (nothing for an empty memo), any other field's
+ * stored bytes; needs no active record.  Returns the bytes written, -1 on
+ * failure (39 short write, 36 memo file unreadable, 94 no such field). */
+TESS_API int32_t DBCOPYFIELDTOFILEDLL(uint16_t engine, int16_t field, int16_t file);
+/* Sets the field of the active record (70) from length bytes of the open
+ * file at its current position: a memo field's text (fewer when the file
+ * ends first), any other field's bytes (a shorter length blanks the rest).
+ * 0 or the error (39, 94, 998). */
+TESS_API int16_t DBUPDATEFIELDFROMFILEDLL(uint16_t engine, int16_t field, int16_t file, int32_t length);
+
+/* ---------------------------------------------------------------------
  * Progress window (the odometer of long operations)
  * ------------------------------------------------------------------- */
 TESS_API uint16_t CREATERUNNING(uint16_t owner, int32_t total, int16_t step, const char *caption, const char *source,

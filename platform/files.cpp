@@ -341,16 +341,16 @@ bool file_commit(int fd) {
     return errno == EINVAL;
 }
 
-bool file_lock(int fd, int64_t offset, int64_t length) {
+LockResult file_lock(int fd, int64_t offset, int64_t length) {
     // A range reaching the share byte would merge with the share lock of
     // this description and take it away on unlock.
     if (offset < 0 || length <= 0 || offset >= kShareLockOffset || length > kShareLockOffset - offset) {
         errno = EINVAL;
-        return false;
+        return LockResult::Failed;
     }
     int accmode = access_mode(fd);
     if (accmode < 0)
-        return false;
+        return LockResult::Failed;
     int lockFd = fd;
     short type = F_WRLCK;
     if (accmode == O_RDONLY) {
@@ -362,7 +362,11 @@ bool file_lock(int fd, int64_t offset, int64_t length) {
             type = F_RDLCK;
         }
     }
-    return set_lock(lockFd, type, static_cast<off_t>(offset), static_cast<off_t>(length));
+    if (set_lock(lockFd, type, static_cast<off_t>(offset), static_cast<off_t>(length)))
+        return LockResult::Granted;
+    // Only a range held by another opener is a refusal; anything else
+    // (EBADF, EINVAL, ENOLCK, EOPNOTSUPP ...) is the service failing.
+    return errno == EAGAIN ? LockResult::Refused : LockResult::Failed;
 }
 
 bool file_unlock(int fd, int64_t offset, int64_t length) {

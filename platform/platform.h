@@ -88,9 +88,13 @@ bool file_commit(int fd);
 
 // One-byte (or longer) write locks that never wait and belong to the open
 // description, so closing another descriptor of the same file keeps them.
-// When file_lock fails, errno is EAGAIN if another opener holds the range
-// and something else when the lock service itself failed.
-bool file_lock(int fd, int64_t offset, int64_t length);
+// A lock is granted, refused because another opener holds the range (worth
+// trying again), or failed because the lock service cannot lock this
+// descriptor at all (a bad descriptor, a range that cannot be locked, a
+// file system without locks: trying again changes nothing).  errno tells
+// the cause of a failure.
+enum class LockResult : uint8_t { Granted, Refused, Failed };
+LockResult file_lock(int fd, int64_t offset, int64_t length);
 bool file_unlock(int fd, int64_t offset, int64_t length);
 
 // Every failure of these services comes from an errno; this is the

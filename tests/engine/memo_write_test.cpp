@@ -40,14 +40,14 @@ TEST_P(MemoWriteTest, InPlaceAppendedAndEmptied) {
     EXPECT_EQ(raw(h, 1), "         1");
     EXPECT_EQ(memo_text(h), "first text");
 
-    // 511 characters still fit one block with the terminator: in place.
-    std::string fits(511, 'a');
+    // 510 characters still fit one block with the terminator: in place.
+    std::string fits(510, 'a');
     ASSERT_EQ(DBSETMEMFIELDDLL(h, 1, fits.c_str(), static_cast<int32_t>(fits.size())), 0);
     EXPECT_EQ(raw(h, 1), "         1");
     EXPECT_EQ(memo_text(h), fits);
 
-    // 512 need two blocks: appended at the next free block, 2.
-    std::string longer(512, 'b');
+    // 511 need two blocks: appended at the next free block, 2.
+    std::string longer(511, 'b');
     ASSERT_EQ(DBSETMEMFIELDDLL(h, 1, longer.c_str(), static_cast<int32_t>(longer.size())), 0);
     EXPECT_EQ(raw(h, 1), "         2");
     EXPECT_EQ(memo_text(h), longer);
@@ -67,7 +67,7 @@ TEST_P(MemoWriteTest, InPlaceAppendedAndEmptied) {
 
     std::string file = read_file(dir.file("NOTES.DBT"));
     EXPECT_EQ(static_cast<unsigned char>(file[0]), 5u);  // next free block in the header
-    EXPECT_EQ(file.substr(4 * 512, 7), "second\x1A");
+    EXPECT_EQ(file.substr(4 * 512, 8), "second\x1A\x1A");
 }
 
 INSTANTIATE_TEST_SUITE_P(ExclusiveAndShared, MemoWriteTest, ::testing::Values(int16_t(0), int16_t(1)));

@@ -46,10 +46,9 @@ int lock_elsewhere(const std::string &name, int64_t offset) {
         int fd = file_open(name, kDenyNone);
         if (fd < 0)
             return 2;
-        bool ok = file_lock(fd, offset, 1);
-        int err = errno;
+        LockResult got = file_lock(fd, offset, 1);
         file_close(fd);
-        return ok ? 0 : (err == EAGAIN ? 1 : 2);
+        return got == LockResult::Granted ? 0 : got == LockResult::Refused ? 1 : 2;
     });
 }
 
@@ -180,14 +179,12 @@ TEST(FileLocks, ConflictBetweenProcessesAndDescriptors) {
     ASSERT_GE(a, 0);
     ASSERT_GE(b, 0);
 
-    ASSERT_TRUE(file_lock(a, kLockBase + 3, 1));
+    ASSERT_EQ(file_lock(a, kLockBase + 3, 1), LockResult::Granted);
     EXPECT_EQ(lock_elsewhere(name, kLockBase + 3), 1);
     EXPECT_EQ(lock_elsewhere(name, kLockBase + 4), 0);
     // Another descriptor of this process is another opener, as under DOS.
-    errno = 0;
-    EXPECT_FALSE(file_lock(b, kLockBase + 3, 1));
-    EXPECT_EQ(errno, EAGAIN);
-    EXPECT_TRUE(file_lock(b, kLockBase + 4, 1));
+    EXPECT_EQ(file_lock(b, kLockBase + 3, 1), LockResult::Refused);
+    EXPECT_EQ(file_lock(b, kLockBase + 4, 1), LockResult::Granted);
 
     // Closing another descriptor of the file keeps a's lock.
     int c = file_open(name, kDenyNone);
@@ -201,7 +198,7 @@ TEST(FileLocks, ConflictBetweenProcessesAndDescriptors) {
     ASSERT_TRUE(file_unlock(a, kLockBase + 3, 1));
     EXPECT_EQ(lock_elsewhere(name, kLockBase + 3), 0);
     // Closing the descriptor releases what it held.
-    ASSERT_TRUE(file_lock(a, kLockBase, 1));
+    ASSERT_EQ(file_lock(a, kLockBase, 1), LockResult::Granted);
     EXPECT_EQ(lock_elsewhere(name, kLockBase), 1);
     file_close(a);
     EXPECT_EQ(lock_elsewhere(name, kLockBase), 0);
@@ -213,7 +210,7 @@ TEST(FileLocks, ReadOnlyDescriptorLocksToo) {
     write_file(name, "index");
     int fd = file_open(name, kReadDenyNone);
     ASSERT_GE(fd, 0);
-    ASSERT_TRUE(file_lock(fd, kLockBase, 1));
+    ASSERT_EQ(file_lock(fd, kLockBase, 1), LockResult::Granted);
     EXPECT_EQ(lock_elsewhere(name, kLockBase), 1);
     // The descriptor stays read-only.
     EXPECT_EQ(file_write(fd, "x", 1), -1);
@@ -228,14 +225,15 @@ TEST(FileLocks, RangesThatCannotBeLocked) {
     write_file(name, "r");
     int fd = file_open(name, kDenyNone);
     ASSERT_GE(fd, 0);
-    EXPECT_FALSE(file_lock(fd, kLockBase, 0));
-    EXPECT_FALSE(file_lock(fd, -1, 1));
+    EXPECT_EQ(file_lock(fd, kLockBase, 0), LockResult::Failed);
+    EXPECT_EQ(file_lock(fd, -1, 1), LockResult::Failed);
     // A range over the share byte would let an unlock drop the share lock.
     errno = 0;
-    EXPECT_FALSE(file_lock(fd, kLockBase, INT64_MAX - kLockBase));
+    EXPECT_EQ(file_lock(fd, kLockBase, INT64_MAX - kLockBase), LockResult::Failed);
     EXPECT_EQ(errno, EINVAL);
     EXPECT_EQ(open_elsewhere(name, kExclusive), kErrSharing);
-    EXPECT_FALSE(file_lock(-1, kLockBase, 1));
+    // A descriptor that is no open file cannot be locked at all.
+    EXPECT_EQ(file_lock(-1, kLockBase, 1), LockResult::Failed);
     file_close(fd);
 }
 
