@@ -57,7 +57,6 @@ constexpr int kMarkAt = 4;
 constexpr int kSizeAt = 12;
 constexpr int kHashAt = 20;
 constexpr int kMarkEnd = 28;
-constexpr unsigned char kTextEnd = 0x1A;
 // Records read and written in one piece.
 constexpr size_t kChunkBytes = 65535;
 
@@ -186,31 +185,36 @@ struct Progress {
 };
 
 // Copies the text at block of the old memo file to the new one at block
-// *next, as whole 512-byte chunks up to the one holding its end; a text
-// that runs to the end of the old file without its end byte gets one.
-// *copied: the new block, or 0 when there was no text to copy.
+// *next, ended as every text written here is ended (a text that ran to
+// the end of the old file without its end byte gets one too).  *copied:
+// the new block, or 0 when there was no text to copy.
 int16_t copy_text(int old_fd, int new_fd, uint32_t block, uint32_t *next, uint32_t *copied) {
     unsigned char chunk[kMemoBlock];
-    uint32_t chunks = 0;
+    const int64_t from = static_cast<int64_t>(block) * kMemoBlock;
+    const int64_t to = static_cast<int64_t>(*next) * kMemoBlock;
+    size_t length = 0;
     *copied = 0;
-    for (bool ended = false; !ended; ++chunks) {
-        int64_t from = (static_cast<int64_t>(block) + chunks) * kMemoBlock;
+    for (;;) {
+        const int64_t at = from + static_cast<int64_t>(length);
         long n =
-            platform::file_seek(old_fd, from, SEEK_SET) == from ? platform::file_read(old_fd, chunk, sizeof chunk) : -1;
+            platform::file_seek(old_fd, at, SEEK_SET) == at ? platform::file_read(old_fd, chunk, sizeof chunk) : -1;
         if (n < 0)
             return kErrRead;
-        ended = n < kMemoBlock || std::memchr(chunk, kTextEnd, static_cast<size_t>(n)) != nullptr;
-        if (n == 0 && chunks == 0)
-            return kOk;  // past the end: no text there
-        size_t length = static_cast<size_t>(n);
-        if (ended && !std::memchr(chunk, kTextEnd, length))
-            chunk[length++] = kTextEnd;  // room is left: n < 512 here
-        int64_t to = (static_cast<int64_t>(*next) + chunks) * kMemoBlock;
-        if (!write_all(new_fd, to, chunk, length))
+        const void *end = std::memchr(chunk, kMemoEnd, static_cast<size_t>(n));
+        size_t part =
+            end ? static_cast<size_t>(static_cast<const unsigned char *>(end) - chunk) : static_cast<size_t>(n);
+        if (part && !write_all(new_fd, to + static_cast<int64_t>(length), chunk, part))
             return kErrMemoWrite;
+        length += part;
+        if (end || n < kMemoBlock)
+            break;
     }
+    if (!length)
+        return kOk;  // no text there: the field goes blank
+    if (!write_all(new_fd, to + static_cast<int64_t>(length), kMemoTerminator, sizeof kMemoTerminator))
+        return kErrMemoWrite;
     *copied = *next;
-    *next += chunks;
+    *next += memo_blocks_for(length);
     return kOk;
 }
 
@@ -274,7 +278,7 @@ int16_t write_work_files(Instance *in, Area *a, int old_memo_fd, WorkFiles &work
         table_print->add(records.data(), n * record_length);
         first += static_cast<uint32_t>(n);
     }
-    const unsigned char end = kTextEnd;
+    const char end = kMemoEnd;
     const int64_t table_end = a->header_length + static_cast<int64_t>(count) * record_length;
     if (!write_all(work.table_fd, table_end, &end, 1))
         return kErrWrite;

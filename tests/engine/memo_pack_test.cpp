@@ -58,12 +58,13 @@ struct MemoPack : ::testing::Test {
     std::string work = dir.file("NOTES.$$$");
 
     // Record 1 refers to the text at block 6, 2 and 5 share the one at 4,
-    // 3 (deleted) has a short one, 4 none; blocks 1 to 3 hold texts no
-    // record refers to any more.
+    // 3 (deleted) has a short one, 4 none; blocks 1 to 3 and 9 hold texts
+    // no record refers to any more.  The texts end with one 0x1A, as some
+    // writers leave them.
     void SetUp() override {
         write_table(table, {{"ID", 'N', 2}, {"NOTE", 'M', 10}},
                     {{{"1", "6"}}, {{"2", "4"}}, {{"3", "5"}, true}, {{"4", ""}}, {{"5", "4"}}}, 0x83);
-        write_file(memo, memo_bytes(9, {{1, kFirst}, {3, "stale"}, {4, kFull}, {5, "short"}, {6, kLong}}));
+        write_file(memo, memo_bytes(10, {{1, kFirst}, {3, "stale"}, {4, kFull}, {5, "short"}, {6, kLong}, {9, "old"}}));
     }
 
     // What every record must read, whichever block its text is at.
@@ -116,11 +117,14 @@ TEST_F(MemoPack, KeepsEveryTextOnceForEachRecordAndNoUnusedBlock) {
     EXPECT_EQ(memo_text(engine.h, 1), kFull);
     expect_texts(engine.h);
     // In record order, deleted records included; the shared text twice.
+    // Each text ends with the pair 0x1A 0x1A now, so the one of 511
+    // characters takes two blocks.
     EXPECT_EQ(blocks(engine.h),
-              (std::vector<std::string>{"         1", "         4", "         5", "          ", "         6"}));
+              (std::vector<std::string>{"         1", "         4", "         6", "          ", "         7"}));
     std::string packed = read_file(memo);
-    EXPECT_EQ(next_free_of(packed), 7u);
-    EXPECT_EQ(packed.size(), 7 * kBlock);
+    EXPECT_EQ(next_free_of(packed), 9u);
+    EXPECT_EQ(packed.size(), 7 * kBlock + kFull.size() + 2);
+    EXPECT_EQ(packed.substr(4 * kBlock + kFull.size(), 2), "\x1A\x1A");
     EXPECT_EQ(packed.substr(4, 508), std::string(508, '\0'));  // the header's unused bytes stay zero
     EXPECT_FALSE(file_exists(work));
 
@@ -179,7 +183,7 @@ TEST_F(MemoPack, APackCutBetweenItsRenamesIsFinishedByTheNextOpen) {
     ASSERT_EQ(DBUSEDLL(engine.h, table.c_str()), 0);
     EXPECT_FALSE(file_exists(work));
     expect_texts(engine.h);
-    EXPECT_EQ(next_free_of(read_file(memo)), 7u);
+    EXPECT_EQ(next_free_of(read_file(memo)), 9u);
     EXPECT_EQ(read_file(memo).substr(4, 24), std::string(24, '\0'));
 }
 
@@ -194,7 +198,7 @@ TEST_F(MemoPack, AWorkFileOfAnotherTableIsThrownAwayAndAForeignOneLeftAlone) {
         ASSERT_EQ(DBUSEDLL(engine.h, table.c_str()), 0);
         EXPECT_FALSE(file_exists(work));
         expect_texts(engine.h);
-        EXPECT_EQ(next_free_of(read_file(memo)), 9u);
+        EXPECT_EQ(next_free_of(read_file(memo)), 10u);  // the old memo file
     }
     write_file(work, table_before);  // a pack's work table, say
     Engine engine;
