@@ -216,6 +216,7 @@ bool has_memo_field(const std::vector<FieldDef> &fields) {
 }
 
 int16_t modify_structure(uint16_t engine, Instance *in, Area *a, const char *description) {
+    platform::WaitCursor waiting;  // for the whole call
     if (int16_t rc = flush(in, a))
         return rc;
     ExclusiveAccess ex(in, a);

@@ -62,7 +62,7 @@ extern "C" {
 
 /* ---------------------------------------------------------------------
  * UI services of the library: the error report's message box, the lock
- * message and the progress window.  The library starts with a headless
+ * message, the progress window and the waiting cursor.  The library starts with a headless
  * table (messages on stderr, answers set beforehand); the desktop program
  * installs its own with TESSSETUIDLL.
  * ------------------------------------------------------------------- */
@@ -79,6 +79,9 @@ typedef struct TessUiServices {
     void (*progressClear)(void *window);
     void (*progressTexts)(void *window, const char *message, const char *total);
     void (*progressClose)(void *window);
+    /* The waiting cursor over the whole program while on is non-zero, for
+     * work that shows no progress window; calls nest. */
+    void (*waitCursor)(int on);
 } TessUiServices;
 
 /* Installs a table of UI services (null restores the headless one);

@@ -143,6 +143,13 @@ void profile_reload();
 // ---------------------------------------------------------------------
 const TessUiServices &ui();
 int message_box(uint16_t owner, const char *text, const char *caption, unsigned style);
+// The waiting cursor of the installed UI table for the object's lifetime.
+struct WaitCursor {
+    WaitCursor();
+    ~WaitCursor();
+    WaitCursor(const WaitCursor &) = delete;
+    WaitCursor &operator=(const WaitCursor &) = delete;
+};
 // The table the library starts with: messages on stderr, answers queued
 // with TESSPUSHANSWERDLL, a text progress bar on a terminal.
 const TessUiServices &headless_ui();

@@ -153,9 +153,12 @@ void progress_close(void *window) {
     delete p;
 }
 
+// Without a screen there is no cursor to show.
+void wait_cursor(int) {}
+
 const TessUiServices kHeadless = {
     headless_message_box, progress_open,  progress_bar_width, progress_fill,
-    progress_clear,       progress_texts, progress_close,
+    progress_clear,       progress_texts, progress_close,     wait_cursor,
 };
 
 }  // namespace

@@ -4,7 +4,8 @@
 // The engine calls through ui() without testing members for null, so an
 // installed table is completed from the headless one: the message box on
 // its own, the six progress functions only all together, since a progress
-// window opened by one table cannot be drawn by another.
+// window opened by one table cannot be drawn by another, the waiting
+// cursor on its own.
 
 #include <mutex>
 
@@ -39,6 +40,8 @@ TessUiServices completed(const TessUiServices &t) {
         out.progressTexts = h.progressTexts;
         out.progressClose = h.progressClose;
     }
+    if (!out.waitCursor)
+        out.waitCursor = h.waitCursor;
     return out;
 }
 
@@ -49,6 +52,9 @@ const TessUiServices &ui() { return installed().effective; }
 int message_box(uint16_t owner, const char *text, const char *caption, unsigned style) {
     return ui().messageBox(owner, text ? text : "", caption ? caption : "", style);
 }
+
+WaitCursor::WaitCursor() { ui().waitCursor(1); }
+WaitCursor::~WaitCursor() { ui().waitCursor(0); }
 
 }  // namespace tess::platform
 

@@ -2,6 +2,8 @@
 // handles; both are turned into Qt's terms here.
 #include "platform/qt/ui_services.h"
 
+#include <QApplication>
+
 #include "platform/qt/charset.h"
 #include "platform/qt/message_box.h"
 #include "platform/qt/progress_window.h"
@@ -24,12 +26,18 @@ void ui_fill(void *w, int from, int to) { progress_fill(static_cast<ProgressWind
 void ui_clear(void *w) { progress_clear(static_cast<ProgressWindow *>(w)); }
 void ui_texts(void *w, const char *m, const char *t) { progress_texts(static_cast<ProgressWindow *>(w), m, t); }
 void ui_close(void *w) { progress_close(static_cast<ProgressWindow *>(w)); }
+void ui_wait_cursor(int on) {
+    if (on)
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+    else
+        QApplication::restoreOverrideCursor();
+}
 
 }  // namespace
 
 const TessUiServices &qt_ui_services() {
     static const TessUiServices table = {
-        ui_message_box, ui_progress_open, ui_bar_width, ui_fill, ui_clear, ui_texts, ui_close,
+        ui_message_box, ui_progress_open, ui_bar_width, ui_fill, ui_clear, ui_texts, ui_close, ui_wait_cursor,
     };
     return table;
 }

@@ -27,7 +27,7 @@ int count_box(uint16_t, const char *, const char *, unsigned) {
 
 // Message boxes counted and answered Yes; the progress window stays the
 // headless one.
-const TessUiServices kCounter = {count_box, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr};
+const TessUiServices kCounter = {count_box, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr};
 
 // A value of any export's type, as a number: pointers count as 0 or 1.
 template <typename T>

@@ -43,7 +43,7 @@ void clear(void *) {}
 void texts(void *, const char *message, const char *) { g_shown.messages.push_back(message); }
 void close_window(void *) { ++g_shown.closed; }
 int answer(uint16_t, const char *, const char *, unsigned) { return TESS_IDOK; }
-const TessUiServices kRecorder = {answer, open_window, bar_width, fill, clear, texts, close_window};
+const TessUiServices kRecorder = {answer, open_window, bar_width, fill, clear, texts, close_window, nullptr};
 
 // Runs the test in a directory of its own, where the sort puts its
 // temporary files.

@@ -45,7 +45,7 @@ void clear(void *) {}
 void texts(void *, const char *message, const char *) { g_shown.messages.push_back(message); }
 void close_window(void *) {}
 int answer(uint16_t, const char *, const char *, unsigned) { return TESS_IDOK; }
-const TessUiServices kRecorder = {answer, open_window, bar_width, fill, clear, texts, close_window};
+const TessUiServices kRecorder = {answer, open_window, bar_width, fill, clear, texts, close_window, nullptr};
 
 struct Recording {
     const TessUiServices *previous;

@@ -156,7 +156,7 @@ int record_box(uint16_t, const char *text, const char *, unsigned) {
     g_boxes.emplace_back(text);
     return TESS_IDYES;
 }
-const TessUiServices kRecorder = {record_box, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr};
+const TessUiServices kRecorder = {record_box, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr};
 
 // Whether this process could take the memo lock now (through a
 // description of its own, as another program would).

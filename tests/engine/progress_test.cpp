@@ -34,7 +34,7 @@ void texts(void *, const char *message, const char *total) {
 void close_window(void *) { ++g.closed; }
 int answer(uint16_t, const char *, const char *, unsigned) { return TESS_IDOK; }
 
-const TessUiServices kRecorder = {answer, open_window, bar_width, fill, clear, texts, close_window};
+const TessUiServices kRecorder = {answer, open_window, bar_width, fill, clear, texts, close_window, nullptr};
 
 struct ProgressTest : ::testing::Test {
     const TessUiServices *previous = nullptr;

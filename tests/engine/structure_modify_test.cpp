@@ -192,4 +192,22 @@ TEST_F(RestructureTest, FailuresLeaveTheTableAsItWas) {
     EXPECT_EQ(field_text(small.h, 0), "x ");
 }
 
+// The waiting cursor shows for the whole call, and goes again however it
+// ends.
+std::vector<int> cursor_calls;
+void record_cursor(int on) { cursor_calls.push_back(on); }
+
+TEST_F(RestructureTest, TheWaitingCursorShowsForTheWholeCall) {
+    make();
+    const TessUiServices cursor = {nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, record_cursor};
+    const TessUiServices *previous = TESSSETUIDLL(&cursor);
+    cursor_calls.clear();
+    EXPECT_EQ(DBMODIFYSTRUCTDLL(h, "NAME C 10 AMOUNT N 5 4"), 52);
+    EXPECT_EQ(cursor_calls, (std::vector<int>{1, 0}));
+    cursor_calls.clear();
+    EXPECT_EQ(DBMODIFYSTRUCTDLL(h, "NAME C 12 AMOUNT N 8 2 CODE C 6 NOTE M"), 0);
+    EXPECT_EQ(cursor_calls, (std::vector<int>{1, 0}));
+    TESSSETUIDLL(previous);
+}
+
 }  // namespace
