@@ -67,6 +67,11 @@ std::vector<std::string> records_of(const std::string &bytes) {
     return out;
 }
 
+constexpr size_t kMemoBlock = 512;
+
+// The memo text of record i, one block long at most.
+std::string text_of(int i) { return "text of " + code_of(i) + std::string(static_cast<size_t>(i % 7) * 60, '+'); }
+
 struct PackZapTest : ::testing::Test {
     TempDir dir;
     std::string table = dir.file("stock.dbf");
@@ -74,9 +79,26 @@ struct PackZapTest : ::testing::Test {
     std::string qty_index = dir.file("qty.ntx");
     std::string index_list() const { return code_index + " " + qty_index; }
 
-    // The table with its two indexes built, written again from scratch.
-    void make(int n, int deleted_every) {
-        write_table(table, kFields, numbered(n, deleted_every));
+    std::string memo = dir.file("stock.dbt");
+
+    // The table with its two indexes built, written again from scratch;
+    // with_memo: a memo field too, record i's text at block i.
+    void make(int n, int deleted_every, bool with_memo = false) {
+        if (with_memo) {
+            std::vector<RecordSpec> records = numbered(n, deleted_every);
+            std::string texts(kMemoBlock * static_cast<size_t>(n + 1), '\0');
+            tess::platform::put32(reinterpret_cast<unsigned char *>(texts.data()), static_cast<uint32_t>(n + 1));
+            for (int i = 1; i <= n; ++i) {
+                records[static_cast<size_t>(i - 1)].values.push_back(std::to_string(i));
+                texts.replace(kMemoBlock * static_cast<size_t>(i), text_of(i).size() + 2, text_of(i) + "\x1A\x1A");
+            }
+            std::vector<FieldSpec> fields = kFields;
+            fields.push_back({"NOTE", 'M', 10});
+            write_table(table, fields, records, 0x83);
+            write_file(memo, texts);
+        } else {
+            write_table(table, kFields, numbered(n, deleted_every));
+        }
         Engine engine;
         ASSERT_EQ(DBUSEDLL(engine.h, table.c_str()), 0);
         ASSERT_EQ(DBINDEXDLL(engine.h, code_index.c_str(), "CODE"), 0);
@@ -241,8 +263,9 @@ TEST_F(PackZapTest, ExclusiveUseIsRefusedWhileAnotherProgramHasTheTable) {
 // old ones or exactly those of a run that was not interrupted.
 void PackZapTest::kill_at_random_moments(const std::function<int16_t(uint16_t)> &op) {
     constexpr int kRecords = 20000;
-    make(kRecords, 3);
+    make(kRecords, 3, true);
     std::string original = read_file(table);
+    std::string original_memo = read_file(memo);
     std::string original_code = read_file(code_index);
     std::string original_qty = read_file(qty_index);
     std::vector<std::string> old_records = records_of(original);
@@ -258,6 +281,7 @@ void PackZapTest::kill_at_random_moments(const std::function<int16_t(uint16_t)> 
     };
     auto restore = [&] {
         write_file(table, original);
+        write_file(memo, original_memo);
         write_file(code_index, original_code);
         write_file(qty_index, original_qty);
     };
@@ -302,6 +326,16 @@ void PackZapTest::kill_at_random_moments(const std::function<int16_t(uint16_t)> 
         Engine engine;
         ASSERT_EQ(DBUSEDLL(engine.h, table.c_str()), 0);
         EXPECT_EQ(DBRECCOUNTDLL(engine.h), static_cast<int32_t>(count));
+        // Every record reads its own memo text whole, whichever set it is.
+        int16_t note = DBFIELDDLL(engine.h, "NOTE");
+        ASSERT_GE(note, 0);
+        char text[kMemoBlock];
+        for (uint32_t r = 1; r <= count; ++r) {
+            ASSERT_EQ(DBGOTODLL(engine.h, static_cast<int32_t>(r)), 0);
+            int i = std::stoi(records[r - 1].substr(2, 5));
+            ASSERT_EQ(DBGETFIELDDLL(engine.h, note, text, sizeof text), static_cast<int16_t>(text_of(i).size()));
+            ASSERT_EQ(text, text_of(i)) << "record " << r;
+        }
     }
     // The moments reach both sides of the rename.
     EXPECT_GT(old_seen, 0) << "a whole run took " << whole.count() << " us";
@@ -313,7 +347,7 @@ TEST_F(PackZapTest, APackKilledAtAnyMomentLeavesTheOldOrThePackedTable) {
 }
 
 TEST_F(PackZapTest, ARestructureKilledAtAnyMomentLeavesTheOldOrTheNewTable) {
-    kill_at_random_moments([](uint16_t h) { return DBMODIFYSTRUCTDLL(h, "CODE C 8 QTY N 7 2"); });
+    kill_at_random_moments([](uint16_t h) { return DBMODIFYSTRUCTDLL(h, "CODE C 8 QTY N 7 2 NOTE M"); });
 }
 
 }  // namespace
