@@ -43,6 +43,14 @@ int use_file(Instance *in, OpenFile *f);
 // share mode refused to let it be opened again; code otherwise.
 int16_t file_failure(const OpenFile *f, int16_t code);
 
+// name with its extension (after the last "." of the base name) replaced
+// by ext, or ext appended when it has none.
+std::string with_replaced_extension(const std::string &name, const char *ext);
+
+// A file name as the engine opens it: ext (".dbf", ".ntx") appended when
+// it has no extension, then the name-to-path list applied.
+std::string engine_file_name(uint16_t engine, const char *given, const char *ext);
+
 // Closes f for good.
 void close_file(OpenFile *f);
 

@@ -227,22 +227,7 @@ int16_t build_index(Instance *in, Area *a, const std::string &name, const std::s
 using namespace tess::engine;
 namespace platform = tess::platform;
 
-namespace {
-
-// The file name of an index: ".ntx" when it has none, then the
-// name-to-path list.
-std::string index_file_name(uint16_t engine, const char *given) {
-    std::string name = platform::with_default_extension(given, ".ntx");
-    if (name.size() <= 64) {
-        char buf[65];
-        std::snprintf(buf, sizeof buf, "%s", name.c_str());
-        if (DBGETPATHDLL(engine, buf))
-            name = buf;
-    }
-    return name;
-}
-
-}  // namespace
+namespace {}  // namespace
 
 extern "C" {
 
@@ -261,7 +246,7 @@ TESS_API int16_t DBINDEXDLL(uint16_t engine, const char *name, const char *expre
         std::string text = expression ? expression : "";
         text.resize(std::min<size_t>(text.size(), kNtxExprSize - 1));
         std::string qualified;
-        int16_t rc = build_index(in, a, index_file_name(engine, name), text, &qualified);
+        int16_t rc = build_index(in, a, engine_file_name(engine, name, ".ntx"), text, &qualified);
         if (rc)
             return rc;
         IndexPtr x;

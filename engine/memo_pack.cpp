@@ -85,12 +85,7 @@ uint64_t get64(const unsigned char *p) {
     return platform::get32(p) | (static_cast<uint64_t>(platform::get32(p + 4)) << 32);
 }
 
-std::string work_memo_name(const std::string &memo) {
-    size_t dot = memo.rfind('.');
-    if (dot == std::string::npos || dot < platform::base_name_start(memo))
-        return memo + ".$$$";
-    return memo.substr(0, dot) + ".$$$";
-}
+std::string work_memo_name(const std::string &memo) { return with_replaced_extension(memo, ".$$$"); }
 
 std::string directory_of(const std::string &name) { return name.substr(0, platform::base_name_start(name)); }
 

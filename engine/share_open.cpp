@@ -3,6 +3,7 @@
 // process runs out of descriptors, the least recently used table or index
 // file is closed and reopened transparently on its next use.
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <vector>
 
@@ -124,6 +125,24 @@ int16_t file_failure(const OpenFile *f, int16_t code) {
         return code;
     msg().D = f->name.substr(0, 64);
     return kErrTableExclusive;
+}
+
+std::string with_replaced_extension(const std::string &name, const char *ext) {
+    size_t dot = name.rfind('.');
+    if (dot == std::string::npos || dot < platform::base_name_start(name))
+        return name + ext;
+    return name.substr(0, dot) + ext;
+}
+
+std::string engine_file_name(uint16_t engine, const char *given, const char *ext) {
+    std::string name = platform::with_default_extension(given ? given : "", ext);
+    if (name.size() <= 64) {
+        char buf[65];
+        std::snprintf(buf, sizeof buf, "%s", name.c_str());
+        if (DBGETPATHDLL(engine, buf))
+            name = buf;
+    }
+    return name;
 }
 
 void close_file(OpenFile *f) {

@@ -49,10 +49,6 @@ bool write_empty_memo(int fd);
 // then one 0x1A.  Returns 0, 206 (cannot create) or 37 (short write).
 int16_t create_empty_memo(Instance *in, const std::string &name);
 
-// A file named name with its extension replaced by ext (".$$$"), or ext
-// appended when it has none.
-std::string with_replaced_extension(const std::string &name, const char *ext);
-
 // Writes the whole file behind fd to disk and renames it from over to,
 // replacing to at once.  False when either fails.
 bool commit_and_rename(int fd, const std::string &from, const std::string &to);

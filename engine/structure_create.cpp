@@ -192,14 +192,6 @@ int16_t create_empty_memo(Instance *in, const std::string &name) {
     return 0;
 }
 
-std::string with_replaced_extension(const std::string &name, const char *ext) {
-    size_t base = platform::base_name_start(name);
-    size_t dot = name.rfind('.');
-    if (dot == std::string::npos || dot < base)
-        return name + ext;
-    return name.substr(0, dot) + ext;
-}
-
 bool commit_and_rename(int fd, const std::string &from, const std::string &to) {
     return platform::file_commit(fd) && platform::file_rename(from, to);
 }
@@ -211,18 +203,7 @@ namespace platform = tess::platform;
 
 namespace {
 
-// A table's file name: ".dbf" when it has no extension, then the
-// name-to-path list.
-std::string table_file_name(uint16_t engine, const char *given) {
-    std::string name = platform::with_default_extension(given, ".dbf");
-    if (name.size() <= 64) {
-        char buf[65];
-        std::snprintf(buf, sizeof buf, "%s", name.c_str());
-        if (DBGETPATHDLL(engine, buf))
-            name = buf;
-    }
-    return name;
-}
+std::string table_file_name(uint16_t engine, const char *given) { return engine_file_name(engine, given, ".dbf"); }
 
 bool write_all(int fd, const void *data, size_t n) { return platform::file_write(fd, data, n) == static_cast<long>(n); }
 

@@ -40,13 +40,7 @@ void default_alias(const std::string &name, char *alias) {
 
 }  // namespace
 
-std::string memo_file_name(const std::string &table) {
-    size_t base = platform::base_name_start(table);
-    size_t dot = table.rfind('.');
-    if (dot == std::string::npos || dot < base)
-        return table + ".dbt";
-    return table.substr(0, dot) + ".dbt";
-}
+std::string memo_file_name(const std::string &table) { return with_replaced_extension(table, ".dbt"); }
 
 namespace {
 
@@ -274,13 +268,7 @@ int16_t use_table(uint16_t engine, Instance *in, const char *name) {
     Area *a = area.get();
     a->instance = engine;
     a->number = n;
-    std::string lookup = platform::with_default_extension(name, ".dbf");
-    if (lookup.size() <= 64) {
-        char buf[65];
-        std::snprintf(buf, sizeof buf, "%s", lookup.c_str());
-        if (DBGETPATHDLL(engine, buf))
-            lookup = buf;
-    }
+    std::string lookup = engine_file_name(engine, name, ".dbf");
     default_alias(lookup, a->alias);
     a->exclusive_at_open = in->exclusive != 0;
     a->file.open_mode = static_cast<uint16_t>(mode);
