@@ -136,6 +136,22 @@ int16_t rebuild_and_position(uint16_t engine, Instance *in, Area *a) {
     return go_top(in, a);
 }
 
+// The work file begun: created beside the table, holding the table's
+// header as stored.
+int16_t begin_work_file(Instance *in, Area *a, WorkFile *work) {
+    std::vector<unsigned char> header;
+    int16_t rc = create_work_file(in, a, work);
+    if (!rc)
+        rc = read_header(in, a, 0, &header);
+    if (rc)
+        return rc;
+    if (!write_all(work->fd, header.data(), header.size())) {
+        msg().D = work->name.substr(0, 64);
+        return kErrWrite;
+    }
+    return kOk;
+}
+
 int16_t pack(uint16_t engine, Instance *in, Area *a) {
     if (int16_t rc = flush(in, a))
         return rc;
@@ -145,16 +161,9 @@ int16_t pack(uint16_t engine, Instance *in, Area *a) {
     if (in->shared)
         recompute_count(in, a);
     WorkFile work;
-    std::vector<unsigned char> header;
-    int16_t rc = create_work_file(in, a, &work);
-    if (!rc)
-        rc = read_header(in, a, 0, &header);
+    int16_t rc = begin_work_file(in, a, &work);
     if (rc)
         return rc;
-    if (!write_all(work.fd, header.data(), header.size())) {
-        msg().D = work.name.substr(0, 64);
-        return kErrWrite;
-    }
     uint32_t kept = 0;
     if (a->record_count > 0 && (rc = copy_kept_records(in, a, work.name, work.fd, &kept)) != 0)
         return rc;
@@ -205,16 +214,9 @@ int16_t zap(uint16_t engine, Instance *in, Area *a) {
     if (int16_t rc = ex.acquire())
         return rc;
     WorkFile work;
-    std::vector<unsigned char> header;
-    int16_t rc = create_work_file(in, a, &work);
-    if (!rc)
-        rc = read_header(in, a, 0, &header);
+    int16_t rc = begin_work_file(in, a, &work);
     if (rc)
         return rc;
-    if (!write_all(work.fd, header.data(), header.size())) {
-        msg().D = work.name.substr(0, 64);
-        return kErrWrite;
-    }
     // The table goes first: an old memo file beside an empty table is
     // whole, old records beside an emptied memo file would not be.
     if ((rc = put_in_place(&ex, a, &work)) != 0)
