@@ -338,6 +338,22 @@ TESS_API int16_t _LRENAME(const char *from, const char *to);
 TESS_API int16_t _LDELETE(const char *name);
 
 /* ---------------------------------------------------------------------
+ * Text import and export
+ * ------------------------------------------------------------------- */
+/* Writes the visible records of the current area, in the controlling
+ * order, to the text file name (replaced when it exists): one line per
+ * record of every field but the memo fields at its full width as stored,
+ * ended by CR LF, and one 0x1A after the last line; then positions as
+ * DBTOPDLL.  54 when the file cannot be created, 37 on a short write. */
+TESS_API int16_t DBCOPYTOTEXTDLL(uint16_t engine, const char *name);
+/* Appends one record (memo fields blank) for every non-empty line of the
+ * text file name in that layout: a shorter line leaves the remaining
+ * fields blank, a longer one is cut.  100 when the file does not open;
+ * the first failure of DBINSERTDLL ends the import, keeping the records
+ * appended so far. */
+TESS_API int16_t DBAPPENDFROMTEXTDLL(uint16_t engine, const char *name);
+
+/* ---------------------------------------------------------------------
  * Ranges and relations
  * ------------------------------------------------------------------- */
 /* Limits the controlling order to keys whose first length bytes lie

@@ -174,6 +174,9 @@ const std::vector<Row> &engine_rows() {
         // Memo fields and files.
         ON_TABLE_VALUE(DBCOPYFIELDTOFILEDLL, DBCOPYFIELDTOFILEDLL(h, 0, 1), -1),
         ON_TABLE(DBUPDATEFIELDFROMFILEDLL, DBUPDATEFIELDFROMFILEDLL(h, 0, 0, 1)),
+        // Text import and export.
+        ON_TABLE(DBCOPYTOTEXTDLL, DBCOPYTOTEXTDLL(h, "/nonexistent-dir/out.txt")),
+        ON_TABLE(DBAPPENDFROMTEXTDLL, DBAPPENDFROMTEXTDLL(h, "/nonexistent-dir/in.txt")),
         // Indexes and seeks.
         ON_TABLE(DBUSEINDEXDLL, DBUSEINDEXDLL(h, "none.ntx")),
         INQUIRY(DBINDEXCOUNTDLL, DBINDEXCOUNTDLL(h), -1, -1),
