@@ -82,8 +82,12 @@ void append_line(const Area *a, std::vector<char> &out) {
     out.insert(out.end(), std::begin(kLineEnd), std::end(kLineEnd));
 }
 
-bool write_all(int fd, const std::vector<char> &bytes) {
-    return bytes.empty() || platform::file_write(fd, bytes.data(), bytes.size()) == static_cast<long>(bytes.size());
+// Writes bytes whole: 0, or 37 with %D = the text file's name.
+int16_t write_all(int fd, const std::vector<char> &bytes, const char *name) {
+    if (platform::file_write(fd, bytes.data(), bytes.size()) == static_cast<long>(bytes.size()))
+        return 0;
+    msg().D = name_for_message(name);
+    return kErrWrite;
 }
 
 int16_t copy_to_text(Instance *in, Area *a, const char *name) {
@@ -116,21 +120,16 @@ int16_t copy_to_text(Instance *in, Area *a, const char *name) {
         while (!rc_walk && !a->eof) {
             append_line(a, buffer);
             if (buffer.size() / line_length == lines_per_buffer) {
-                if (!write_all(text.fd, buffer)) {
-                    rc_walk = kErrWrite;
+                if ((rc_walk = write_all(text.fd, buffer, name)))
                     break;
-                }
                 buffer.clear();
             }
             rc_walk = skip(in, a, 1);
         }
         if (!rc_walk) {
             buffer.push_back(kEndOfText);
-            if (!write_all(text.fd, buffer))
-                rc_walk = kErrWrite;
+            rc_walk = write_all(text.fd, buffer, name);
         }
-        if (rc_walk == kErrWrite)
-            msg().D = name_for_message(name);
     }
     if (!rc_walk)
         return go_top(in, a);

@@ -205,6 +205,30 @@ TEST_F(TextIo, ErrorsNameTheTextFile) {
     EXPECT_EQ(DBRECCOUNTDLL(h), 1);
 }
 
+// A short write of the text file is 37 naming it; local numbers come back
+// on (in a child process, whose file size limit makes the write short).
+TEST_F(TextIo, ShortWriteOfTheTextFileIs37) {
+    open(kNameQty, {{{"Ann", "12"}}, {{"Bob", "3"}}, {{"Cy", "4"}}});
+    DBCLOSEDLL(h);
+    int status = run_child([&] {
+        Engine child;
+        if (DBUSEDLL(child.h, table.c_str()))
+            return 10;
+        DBSETDLL(child.h, TESS_SET_LOCAL_NUMBERS, 1);
+        DBSETDLL(child.h, TESS_SET_SHOW_ERRORS, 1);
+        TESSPUSHANSWERDLL(TESS_IDYES);
+        std::signal(SIGXFSZ, SIG_IGN);
+        rlimit limit{15, 15};
+        setrlimit(RLIMIT_FSIZE, &limit);
+        if (DBCOPYTOTEXTDLL(child.h, text.c_str()) != 37)
+            return 11;
+        if (last_message().find("[" + text + "]") == std::string::npos)
+            return 12;
+        return DBGETDLL(child.h, TESS_SET_LOCAL_NUMBERS) == 1 ? 0 : 13;
+    });
+    EXPECT_EQ(status, 0);
+}
+
 // The terminated-fields mode of the area is off while the lines are read
 // and back on afterwards.
 TEST_F(TextIo, ImportReadsFixedWidthWhateverTheWorkBufferLayout) {
