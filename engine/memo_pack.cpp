@@ -40,6 +40,7 @@
 #include "engine/memo.h"
 #include "engine/memo_pack.h"
 #include "engine/navigation.h"
+#include "engine/progress.h"
 #include "engine/table.h"
 #include "platform/byte_order.h"
 #include "platform/platform.h"
@@ -168,17 +169,6 @@ struct WorkFiles {
     void keep() { memo_name.clear(), table_name.clear(); }
 };
 
-struct Progress {
-    uint16_t handle = 0;
-    Progress() = default;
-    Progress(const Progress &) = delete;
-    Progress &operator=(const Progress &) = delete;
-    ~Progress() {
-        if (handle)
-            DESTROYRUNNING(handle);
-    }
-};
-
 // Copies the text at block of the old memo file to the new one at block
 // *next, ended as every text written here is ended (a text that ran to
 // the end of the old file without its end byte gets one too).  *copied:
@@ -223,17 +213,14 @@ int16_t write_work_files(Instance *in, Area *a, int old_memo_fd, WorkFiles &work
         msg().D = table_name_for_message(a);
         return kErrRead;
     }
-    platform::put32(reinterpret_cast<unsigned char *>(header.data()) + 4, count);
+    platform::put32(reinterpret_cast<unsigned char *>(header.data()) + kRecordCountAt, count);
     if (!write_all(work.table_fd, 0, header.data(), header.size()))
         return kErrWrite;
     table_print->add(header.data(), header.size());
 
-    Progress progress;
-    if (count) {
-        std::string table = table_name_for_message(a);
-        progress.handle = CREATERUNNING(in->owner_window, static_cast<int32_t>(count), in->odometer_step, in->caption,
-                                        table.c_str(), work.memo_name.c_str(), "Packing Memo File...");
-    }
+    Odometer progress;
+    if (count)
+        progress.open(in, count, table_name_for_message(a), work.memo_name, "Packing Memo File...");
     const size_t per_chunk = std::max<size_t>(1, kChunkBytes / record_length);
     std::vector<char> records(std::min<size_t>(per_chunk, std::max<uint32_t>(count, 1)) * record_length);
     uint32_t next = 1;
@@ -273,7 +260,7 @@ int16_t write_work_files(Instance *in, Area *a, int old_memo_fd, WorkFiles &work
         table_print->add(records.data(), n * record_length);
         first += static_cast<uint32_t>(n);
     }
-    const char end = kMemoEnd;
+    const char end = kTableEnd;
     const int64_t table_end = a->header_length + static_cast<int64_t>(count) * record_length;
     if (!write_all(work.table_fd, table_end, &end, 1))
         return kErrWrite;
@@ -288,7 +275,8 @@ int16_t write_work_files(Instance *in, Area *a, int old_memo_fd, WorkFiles &work
     std::memcpy(head + kMarkAt, kPackMark, sizeof kPackMark);
     put64(head + kSizeAt, table_print->size);
     put64(head + kHashAt, table_print->hash);
-    if (!write_all(work.memo_fd, 0, head, sizeof head) || (next == 1 && !write_all(work.memo_fd, kMemoBlock, &end, 1)))
+    if (!write_all(work.memo_fd, 0, head, sizeof head) ||
+        (next == 1 && !write_all(work.memo_fd, kMemoBlock, &kMemoEnd, 1)))
         return kErrMemoWrite;
     if (!platform::file_commit(work.memo_fd) || !platform::file_commit(work.table_fd))
         return kErrWrite;

@@ -93,14 +93,6 @@ int16_t create_run_file(RunFile *f) {
     return 0;
 }
 
-Odometer::~Odometer() { destroy(); }
-
-void Odometer::destroy() {
-    if (handle)
-        DESTROYRUNNING(handle);
-    handle = 0;
-}
-
 // ---- items and blocks -----------------------------------------------------
 
 int compare_items(const unsigned char *a, const unsigned char *b, int key_size) {
@@ -137,9 +129,7 @@ int16_t sort_start(KeySort *s, Instance *in, const SortSetup &setup) {
     s->capacity = setup.block_bytes / static_cast<size_t>(s->item_size);
     s->run_items = 2 * static_cast<uint64_t>(s->capacity);
     s->total = setup.total;
-    s->progress.handle = CREATERUNNING(in->owner_window, static_cast<int32_t>(setup.total), in->odometer_step,
-                                       in->caption[0] ? in->caption : nullptr, setup.source.c_str(),
-                                       setup.target.c_str(), "Generating Keys...");
+    s->progress.open(in, setup.total, setup.source, setup.target, "Generating Keys...");
     size_t bytes = s->capacity * static_cast<size_t>(s->item_size);
     if (s->capacity == 0 || !allocate(s->block[0], bytes) || !allocate(s->output, bytes))
         return kErrNoMemory;

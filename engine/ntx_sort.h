@@ -29,6 +29,7 @@
 #include <vector>
 
 #include "engine/frame.h"
+#include "engine/progress.h"
 
 namespace tess::engine {
 
@@ -54,17 +55,6 @@ struct RunFile {
     RunFile &operator=(RunFile &&other) noexcept;
     ~RunFile();
     void remove();
-};
-
-// The progress window of one build, destroyed when it goes.
-struct Odometer {
-    uint16_t handle = 0;
-
-    Odometer() = default;
-    Odometer(const Odometer &) = delete;
-    Odometer &operator=(const Odometer &) = delete;
-    ~Odometer();
-    void destroy();
 };
 
 struct SortSetup {

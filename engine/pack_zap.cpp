@@ -17,7 +17,7 @@
 #include "engine/exclusive_access.h"
 #include "engine/files.h"
 #include "engine/navigation.h"
-#include "engine/ntx_sort.h"
+#include "engine/progress.h"
 #include "engine/structure.h"
 #include "engine/table.h"
 #include "platform/byte_order.h"
@@ -26,10 +26,7 @@
 namespace tess::engine {
 namespace {
 
-constexpr size_t kCopyBufferBytes = 60000;
-constexpr int64_t kCountOffset = 4;
 constexpr char kWorkExtension[] = ".$$$";
-constexpr unsigned char kFileEnd = 0x1A;
 
 // The work file, closed and removed unless it has been put in place.
 struct WorkFile {
@@ -65,7 +62,7 @@ int16_t read_header(Instance *in, Area *a, uint32_t count, std::vector<unsigned 
         msg().D = table_name_for_message(a);
         return file_failure(&a->file, kErrRead);
     }
-    platform::put32(header->data() + kCountOffset, count);
+    platform::put32(header->data() + kRecordCountAt, count);
     return 0;
 }
 
@@ -85,7 +82,7 @@ int16_t put_in_place(ExclusiveAccess *ex, Area *a, WorkFile *work) {
 int16_t copy_kept_records(Instance *in, Area *a, const std::string &work_name, int fd, uint32_t *kept) {
     *kept = 0;
     size_t length = a->record_length;
-    size_t per_chunk = kCopyBufferBytes / length;
+    size_t per_chunk = kRecordBufferBytes / length;
     if (per_chunk == 0)
         return kErrNoMemory;
     std::vector<char> in_buffer;
@@ -97,9 +94,7 @@ int16_t copy_kept_records(Instance *in, Area *a, const std::string &work_name, i
         return kErrNoMemory;
     }
     Odometer progress;
-    progress.handle = CREATERUNNING(in->owner_window, static_cast<int32_t>(a->record_count), in->odometer_step,
-                                    in->caption[0] ? in->caption : nullptr, table_name_for_message(a).c_str(),
-                                    work_name.substr(0, 64).c_str(), "Packing File...");
+    progress.open(in, a->record_count, table_name_for_message(a), work_name, "Packing File...");
     uint32_t done = 0;
     while (done < a->record_count) {
         size_t records = std::min<uint64_t>(per_chunk, a->record_count - done);
@@ -169,7 +164,8 @@ int16_t pack(uint16_t engine, Instance *in, Area *a) {
         return rc;
     unsigned char count[4];
     platform::put32(count, kept);
-    if (!write_all(work.fd, &kFileEnd, 1) || platform::file_seek(work.fd, kCountOffset, SEEK_SET) != kCountOffset ||
+    if (!write_all(work.fd, &kTableEnd, 1) ||
+        platform::file_seek(work.fd, kRecordCountAt, SEEK_SET) != kRecordCountAt ||
         !write_all(work.fd, count, sizeof count)) {
         msg().D = work.name.substr(0, 64);
         return kErrWrite;

@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "engine/boundary.h"
+#include "engine/progress.h"
 #include "platform/platform.h"
 #include "tessdb.h"
 
@@ -137,3 +138,23 @@ TESS_API int16_t INDEXDIALOGFUNC(uint16_t, uint16_t message, uint16_t, int32_t) 
 }
 
 }  // extern "C"
+
+namespace tess::engine {
+
+Odometer::~Odometer() { destroy(); }
+
+void Odometer::open(Instance *in, uint32_t total, const std::string &source, const std::string &target,
+                    const char *message) {
+    destroy();
+    handle = CREATERUNNING(in->owner_window, static_cast<int32_t>(total), in->odometer_step,
+                           in->caption[0] ? in->caption : nullptr, source.substr(0, 64).c_str(),
+                           target.substr(0, 64).c_str(), message);
+}
+
+void Odometer::destroy() {
+    if (handle)
+        DESTROYRUNNING(handle);
+    handle = 0;
+}
+
+}  // namespace tess::engine

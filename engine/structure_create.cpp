@@ -18,6 +18,7 @@
 #include "engine/boundary.h"
 #include "engine/charset.h"
 #include "engine/files.h"
+#include "engine/memo.h"
 #include "engine/structure.h"
 #include "engine/table.h"
 #include "platform/byte_order.h"
@@ -28,13 +29,6 @@ namespace {
 
 constexpr size_t kMaxNameLength = 10;
 constexpr int kMaxFieldLength = 255;
-constexpr size_t kHeaderSize = 32;
-constexpr size_t kDescriptorSize = 32;
-constexpr unsigned char kVersion = 0x03;
-constexpr unsigned char kVersionWithMemo = 0x83;
-constexpr unsigned char kHeaderEnd = 0x0D;
-constexpr unsigned char kFileEnd = 0x1A;
-constexpr size_t kMemoBlock = 512;
 constexpr uint32_t kMaxLayoutLength = 0xFFFF;  // header and record lengths are 16-bit
 
 bool is_separator(char c) { return c == ' ' || c == '\n' || c == '\r' || c == '\t'; }
@@ -122,7 +116,7 @@ ParsedStructure parse_structure(const char *text) {
         }
         // The header and the record must stay within their 16-bit lengths.
         record_length += f.length;
-        if (record_length > kMaxLayoutLength || kHeaderSize * (out.fields.size() + 2) + 1 > kMaxLayoutLength)
+        if (record_length > kMaxLayoutLength || kTableHeaderSize * (out.fields.size() + 2) + 1 > kMaxLayoutLength)
             return size_error(std::move(out), f.length);
         out.fields.push_back(std::move(f));
     }
@@ -141,13 +135,13 @@ void set_parse_message(const ParsedStructure &p) {
 }
 
 std::vector<unsigned char> new_table_header(const std::vector<FieldDef> &fields) {
-    size_t header_length = kHeaderSize + kDescriptorSize * fields.size() + 1;
+    size_t header_length = kTableHeaderSize + kFieldDescriptorSize * fields.size() + 1;
     std::vector<unsigned char> h(header_length, 0);
     uint32_t record_length = 1;
     bool memo = false;
     for (size_t i = 0; i < fields.size(); ++i) {
         const FieldDef &f = fields[i];
-        unsigned char *d = h.data() + kHeaderSize + i * kDescriptorSize;
+        unsigned char *d = h.data() + kTableHeaderSize + i * kFieldDescriptorSize;
         std::memcpy(d, f.name.data(), std::min(f.name.size(), kMaxNameLength));
         d[11] = static_cast<unsigned char>(f.type);
         d[16] = static_cast<unsigned char>(f.length);
@@ -158,21 +152,21 @@ std::vector<unsigned char> new_table_header(const std::vector<FieldDef> &fields)
     std::time_t now = std::time(nullptr);
     std::tm today{};
     localtime_r(&now, &today);
-    h[0] = memo ? kVersionWithMemo : kVersion;
+    h[0] = memo ? kTableVersionWithMemo : kTableVersion;
     h[1] = static_cast<unsigned char>(today.tm_year % 100);
     h[2] = static_cast<unsigned char>(today.tm_mon + 1);
     h[3] = static_cast<unsigned char>(today.tm_mday);
     platform::put32(&h[4], 0);
     platform::put16(&h[8], static_cast<uint16_t>(header_length));
     platform::put16(&h[10], static_cast<uint16_t>(record_length));
-    h[header_length - 1] = kHeaderEnd;
+    h[header_length - 1] = kDescriptorsEnd;
     return h;
 }
 
 bool write_empty_memo(int fd) {
     unsigned char block[kMemoBlock + 1] = {};
     platform::put32(block, 1);
-    block[kMemoBlock] = kFileEnd;
+    block[kMemoBlock] = kMemoEnd;
     return platform::file_write(fd, block, sizeof block) == static_cast<long>(sizeof block) &&
            platform::file_commit(fd);
 }
@@ -227,7 +221,7 @@ int16_t create_table(Instance *in, uint16_t engine, const char *given, const cha
         return fd == -platform::kErrAccessDenied || fd == -platform::kErrSharing ? kErrTableExclusive : kErrTableCreate;
     }
     std::vector<unsigned char> header = new_table_header(parsed.fields);
-    header.push_back(0x1A);
+    header.push_back(kTableEnd);
     bool ok = write_all(fd, header.data(), header.size());
     platform::file_close(fd);
     if (!ok) {
@@ -262,8 +256,8 @@ int16_t copy_structure(Instance *in, uint16_t engine, Area *a, const char *given
         msg().D = shown;
         return kErrTableCreate;
     }
-    platform::put32(&header[4], 0);
-    header.push_back(0x1A);
+    platform::put32(&header[kRecordCountAt], 0);
+    header.push_back(kTableEnd);
     bool ok = write_all(fd, header.data(), header.size());
     platform::file_close(fd);
     if (!ok) {

@@ -32,7 +32,7 @@
 #include "engine/navigation.h"
 #include "engine/ntx.h"
 #include "engine/ntx_build.h"
-#include "engine/ntx_sort.h"
+#include "engine/progress.h"
 #include "engine/structure.h"
 #include "engine/table.h"
 #include "platform/byte_order.h"
@@ -88,9 +88,6 @@ void convert_field(const FieldPlan &plan, const char *old_record, char *new_reco
 }
 
 namespace {
-
-constexpr size_t kCopyBufferBytes = 60000;
-constexpr unsigned char kFileEnd = 0x1A;
 
 // A work file, removed unless it has been put in place.
 struct WorkName {
@@ -160,8 +157,8 @@ bool write_all(int fd, const void *data, size_t n) { return platform::file_write
 int16_t convert_records(Instance *in, Area *a, const std::vector<FieldPlan> &plans, uint16_t new_length,
                         const std::string &work_name, int fd) {
     size_t old_length = a->record_length;
-    size_t old_per_chunk = kCopyBufferBytes / old_length;
-    size_t new_per_chunk = kCopyBufferBytes / new_length;
+    size_t old_per_chunk = kRecordBufferBytes / old_length;
+    size_t new_per_chunk = kRecordBufferBytes / new_length;
     if (old_per_chunk == 0 || new_per_chunk == 0)
         return kErrNoMemory;
     std::vector<char> old_buffer;
@@ -173,9 +170,7 @@ int16_t convert_records(Instance *in, Area *a, const std::vector<FieldPlan> &pla
         return kErrNoMemory;
     }
     Odometer progress;
-    progress.handle = CREATERUNNING(in->owner_window, static_cast<int32_t>(a->record_count), in->odometer_step,
-                                    in->caption[0] ? in->caption : nullptr, table_name_for_message(a).c_str(),
-                                    work_name.substr(0, 64).c_str(), "Modifying Structure...");
+    progress.open(in, a->record_count, table_name_for_message(a), work_name, "Modifying Structure...");
     size_t filled = 0;
     auto write_new = [&]() -> bool {
         bool ok = write_all(fd, new_buffer.data(), filled * new_length);
@@ -266,7 +261,7 @@ int16_t modify_structure(uint16_t engine, Instance *in, Area *a, const char *des
     if (a->record_count > 0 &&
         (rc = convert_records(in, a, plan_fields(a, parsed.fields), new_length, work.name, out.fd)) != 0)
         return rc;
-    if (!write_all(out.fd, &kFileEnd, 1) || !platform::file_commit(out.fd)) {
+    if (!write_all(out.fd, &kTableEnd, 1) || !platform::file_commit(out.fd)) {
         msg().D = work.name.substr(0, 64);
         return kErrWrite;
     }

@@ -24,6 +24,19 @@
 
 namespace tess::engine {
 
+// The layout above by name.
+constexpr int kTableHeaderSize = 32;  // the fixed part, and the offset of the first descriptor
+constexpr int kFieldDescriptorSize = 32;
+constexpr int kRecordCountAt = 4;
+constexpr unsigned char kTableVersion = 0x03;
+constexpr unsigned char kTableVersionWithMemo = 0x83;
+constexpr unsigned char kDescriptorsEnd = 0x0D;
+constexpr unsigned char kTableEnd = 0x1A;  // after the last record
+
+// How much of a table the whole-table rewrites (pack, restructure, text
+// export and import) hold in memory at once.
+constexpr size_t kRecordBufferBytes = 60000;
+
 // Frees the table of area n: relations cleared, pending record written,
 // indexes detached, header count written, files closed.  With detach the
 // block is handed back to the caller (buffers, field table and index list

@@ -18,9 +18,6 @@
 namespace tess::engine {
 namespace {
 
-constexpr int kHeaderSize = 32;
-constexpr int kDescriptorSize = 32;
-
 using platform::get16;
 using platform::get32;
 
@@ -47,7 +44,7 @@ namespace {
 // Reads the header and the field descriptors of a freshly opened table.
 // Returns 0, 60 (structure unreadable or impossible) or 62 (not a table).
 int16_t read_structure(Instance *in, Area *a) {
-    unsigned char header[kHeaderSize];
+    unsigned char header[kTableHeaderSize];
     if (!read_at(in, &a->file, 0, header, sizeof header))
         return kErrStructure;
     if ((header[0] & 0x0F) != 3)
@@ -56,20 +53,20 @@ int16_t read_structure(Instance *in, Area *a) {
     uint16_t header_length = get16(header + 8);
     uint16_t record_length = get16(header + 10);
     // A table has at least one field, and a record at least its flag.
-    if (header_length < kHeaderSize + kDescriptorSize + 1 || record_length < 2)
+    if (header_length < kTableHeaderSize + kFieldDescriptorSize + 1 || record_length < 2)
         return kErrStructure;
     int64_t size = platform::file_size(a->file.fd);
     if (size < header_length)
         return kErrStructure;
-    size_t nfields = (header_length - 33u) / kDescriptorSize;
+    size_t nfields = (header_length - 33u) / kFieldDescriptorSize;
     std::vector<unsigned char> desc(header_length - 33u);
-    if (!read_at(in, &a->file, kHeaderSize, desc.data(), desc.size()))
+    if (!read_at(in, &a->file, kTableHeaderSize, desc.data(), desc.size()))
         return kErrStructure;
     a->fields.clear();
     a->fields.reserve(nfields);
     uint32_t offset = 1;
     for (size_t i = 0; i < nfields; ++i) {
-        const unsigned char *d = desc.data() + i * kDescriptorSize;
+        const unsigned char *d = desc.data() + i * kFieldDescriptorSize;
         // dBASE writers end the descriptors with 0x0D; a header that is
         // longer than its descriptors stops there.
         if (d[0] == 0x0D)

@@ -30,9 +30,6 @@ constexpr char kLineFeed = 0x0A;
 constexpr char kEndOfText = 0x1A;
 constexpr char kLineEnd[] = {kCarriageReturn, kLineFeed};
 
-// What the export's output buffer and the import's read buffer may take.
-constexpr size_t kBufferBytes = 60000;
-
 constexpr unsigned kExportMode = TESS_OF_WRITE | TESS_OF_SHARE_DENY_NONE | TESS_OF_CREATE;
 constexpr unsigned kImportMode = TESS_OF_READ | TESS_OF_SHARE_DENY_NONE;
 
@@ -95,7 +92,7 @@ int16_t copy_to_text(Instance *in, Area *a, const char *name) {
     for (const Field &f : a->fields)
         if (is_memo(f))
             line_length -= f.length;
-    size_t lines_per_buffer = kBufferBytes / line_length;
+    size_t lines_per_buffer = kRecordBufferBytes / line_length;
     if (lines_per_buffer == 0)
         return kErrNoMemory;
 
@@ -228,9 +225,9 @@ int16_t append_from_text(uint16_t engine, Instance *in, Area *a, const char *nam
         msg().D = name_for_message(name);
         return kErrTextFileMissing;
     }
-    if (a->record_length + 2u > kBufferBytes)
+    if (a->record_length + 2u > kRecordBufferBytes)
         return kErrNoMemory;
-    std::vector<char> buffer(kBufferBytes);
+    std::vector<char> buffer(kRecordBufferBytes);
     LineReader reader(a->record_length);
     auto append = [&](const std::vector<char> &image) -> int16_t {
         image_to_work(a, image);
