@@ -39,6 +39,8 @@ constexpr uint32_t memo_blocks_owned(size_t length) {
 
 // The block number a memo field holds; 0 for a blank field.
 uint32_t memo_block(const Area *a, const Field &f);
+// The same for the bytes of a memo field in any record image.
+uint32_t memo_block_in(const char *field, uint16_t length);
 
 // A memo file that cannot be read is error 36 with %D = its name.
 constexpr int16_t kErrMemoUnreadable = kErrRead;

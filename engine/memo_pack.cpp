@@ -125,20 +125,6 @@ void clear_mark(const std::string &memo) {
     platform::file_close(fd);
 }
 
-// The block number a memo field of a record image holds.
-uint32_t block_in(const char *field, uint16_t length) {
-    uint32_t block = 0;
-    for (uint16_t i = 0; i < length; ++i) {
-        char c = field[i];
-        if (c >= '0' && c <= '9') {
-            if (block > (UINT32_MAX - 9) / 10)
-                return 0;
-            block = block * 10 + static_cast<uint32_t>(c - '0');
-        }
-    }
-    return block;
-}
-
 // The files of one pack; whatever is left of them when it ends early is
 // removed, so that a failure leaves the table and its memo file as they
 // were.
@@ -238,7 +224,7 @@ int16_t write_work_files(Instance *in, Area *a, int old_memo_fd, WorkFiles &work
             for (const Field &f : a->fields) {
                 if (f.type != 'M')
                     continue;
-                uint32_t block = block_in(record + f.offset, f.length);
+                uint32_t block = memo_block_in(record + f.offset, f.length);
                 if (!block)
                     continue;
                 uint32_t copied = 0;

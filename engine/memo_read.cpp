@@ -9,10 +9,11 @@
 
 namespace tess::engine {
 
-uint32_t memo_block(const Area *a, const Field &f) {
+uint32_t memo_block(const Area *a, const Field &f) { return memo_block_in(a->record.data() + f.offset, f.length); }
+
+uint32_t memo_block_in(const char *p, uint16_t length) {
     uint32_t block = 0;
-    const char *p = a->record.data() + f.offset;
-    for (uint16_t i = 0; i < f.length; ++i) {
+    for (uint16_t i = 0; i < length; ++i) {
         char c = p[i];
         if (c >= '0' && c <= '9') {
             if (block > (UINT32_MAX - 9) / 10)
