@@ -218,8 +218,18 @@ int16_t update_header(Instance *in, Area *a) {
         return 0;
     if (in->shared)
         recompute_count(in, a);
+    // The header never counts more records than the file holds whole: an
+    // appended record whose write failed (a full disk) is not counted, or
+    // the table would open with a record that was never written.
+    uint32_t stored = a->record_count;
+    if (int fd = use_file(in, &a->file); fd >= 0 && a->record_length > 0) {
+        int64_t size = platform::file_size(fd);
+        int64_t whole = size < a->header_length ? 0 : (size - a->header_length) / a->record_length;
+        if (whole < static_cast<int64_t>(stored))
+            stored = static_cast<uint32_t>(whole);
+    }
     unsigned char count[4];
-    platform::put32(count, a->record_count);
+    platform::put32(count, stored);
     if (!write_at(in, &a->file, 4, count, sizeof count)) {
         msg().D = table_name_for_message(a);
         return file_failure(&a->file, kErrWrite);

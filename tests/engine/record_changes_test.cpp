@@ -2,6 +2,9 @@
 // and recall with counts, and when a change reaches the file.
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+
+#include <csignal>
 #include <cstring>
 
 #include "support/fixtures.h"
@@ -111,6 +114,36 @@ TEST_F(RecordChanges, Appends) {
     EXPECT_EQ(DBRECCOUNTDLL(h), 8);
     ASSERT_EQ(DBGOTODLL(h, 8), 0);
     EXPECT_EQ(field_text(h, 1), "in place  ");
+}
+
+// An appended record that cannot be written when the table is closed
+// (the disk is full: in a child process whose file size limit is the
+// table's size) is lost, and the header still counts only the records
+// the file holds, so that the table opens without a record of garbage.
+TEST_F(RecordChanges, AppendThatCannotBeWrittenIsNotCounted) {
+    ASSERT_EQ(DBCLOSEDLL(h), 0);
+    const std::string before = read_file(path);
+    int status = run_child([&] {
+        Engine child;
+        if (DBUSEDLL(child.h, path.c_str()))
+            return 10;
+        std::signal(SIGXFSZ, SIG_IGN);
+        rlimit limit{before.size(), before.size()};
+        setrlimit(RLIMIT_FSIZE, &limit);
+        if (DBAPPENDDLL(child.h))
+            return 11;
+        std::memcpy(DBADLL(child.h, 1), "lost      ", 10);
+        return DBCLOSEDLL(child.h) == 0 ? 12 : 0;
+    });
+    ASSERT_EQ(status, 0);
+    const std::string after = read_file(path);
+    uint32_t count = 0;
+    std::memcpy(&count, after.data() + 4, sizeof count);
+    EXPECT_EQ(count, 5u);
+    ASSERT_EQ(DBUSEDLL(h, path.c_str()), 0);
+    EXPECT_EQ(DBRECCOUNTDLL(h), 5);
+    ASSERT_EQ(DBGOTODLL(h, 5), 0);
+    EXPECT_EQ(field_text(h, 1), "r5        ");
 }
 
 TEST_F(RecordChanges, TerminatedWorkBuffer) {
