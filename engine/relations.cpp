@@ -6,6 +6,7 @@
 #include "engine/relations.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <vector>
 
@@ -88,6 +89,9 @@ int16_t follow_by_number(Instance *in, Area *c, const RelationValue &v) {
     if (v.type == 'R') {
         if (v.length >= static_cast<int>(sizeof n))
             std::memcpy(&n, v.bytes, sizeof n);
+        // A computed number names the record of its whole part: 8.5 is
+        // record 8, also in a child of eight records.
+        n = std::trunc(n);
     } else {
         n = read_long(v.bytes, v.length);
     }

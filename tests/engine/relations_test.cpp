@@ -286,3 +286,56 @@ TEST_F(NumericRelations, AreasDrivingEachOtherDoNotRecurseWithoutEnd) {
 }
 
 }  // namespace
+
+namespace {
+
+// A child of eight records followed by record number: the value is cut to
+// a whole number first and only then held against the count.
+struct ByNumberValues : LanguageNtxTest {
+    void SetUp() override {
+        write_rows(dir.file("P.DBF"), {{"CNO", 'N', 3}}, {{"5"}});
+        std::vector<std::vector<std::string>> rows;
+        for (int i = 1; i <= 8; ++i)
+            rows.push_back({std::to_string(i)});
+        write_rows(dir.file("C.DBF"), {{"ID", 'N', 3}}, rows);
+        DBSELECTDLL(h, 1);
+        ASSERT_EQ(DBUSEDLL(h, dir.file("C.DBF").c_str()), 0);
+        DBSELECTDLL(h, 0);
+        ASSERT_EQ(DBUSEDLL(h, dir.file("P.DBF").c_str()), 0);
+    }
+};
+
+TEST_F(ByNumberValues, FractionsTruncatedAndTextReadAsAWholeNumber) {
+    struct Case {
+        const char *relation;
+        int32_t record;  // 0: the child at both ends with blank fields
+    };
+    const Case cases[] = {
+        {"CNO*1.5+1", 8},  // 8.5 against 8 records
+        {"CNO+3.99", 8},   // 8.99
+        {"CNO*1.25", 6},   // 6.25
+        {"CNO*2-0.5", 0},  // 9.5
+        {"CNO/10", 0},     // 0.5
+        {"CNO-5.5", 0},    // -0.5
+        {"'  7XY'", 7},    // leading blanks, then the digits up to the first other character
+        {"'+3'", 3},         {"'-3'", 0}, {"'X7'", 0},  // no digits
+        {"STR(CNO+1,3)", 6},
+    };
+    for (const Case &c : cases) {
+        ASSERT_EQ(DBRELATIONDLL(h, c.relation, 1), 0) << c.relation;
+        DBSELECTDLL(h, 1);
+        if (c.record) {
+            EXPECT_EQ(DBRECNODLL(h), c.record) << c.relation;
+            EXPECT_FALSE(DBEOFDLL(h) || DBBOFDLL(h)) << c.relation;
+            EXPECT_EQ(field_text(h, 0), "  " + std::to_string(c.record)) << c.relation;
+        } else {
+            EXPECT_TRUE(DBEOFDLL(h) && DBBOFDLL(h)) << c.relation;
+            EXPECT_EQ(field_text(h, 0), "   ") << c.relation;
+        }
+        // From a record the child can reach, for the next case.
+        ASSERT_EQ(DBGOTODLL(h, 1), 0);
+        DBSELECTDLL(h, 0);
+    }
+}
+
+}  // namespace
