@@ -205,6 +205,56 @@ TEST_F(Relations, ClosingEitherSideEndsTheRelation) {
     EXPECT_EQ(DBRECNODLL(h), 3);
 }
 
+TEST_F(Relations, DetachingTheChildsIndexesRemovesOnlyItsRelation) {
+    struct Case {
+        const char *what, *ntx;
+        int16_t (*detach)(uint16_t, const std::string &);
+    };
+    const Case cases[] = {
+        {"attach again", "CNAME.ntx", [](uint16_t e, const std::string &ntx) { return DBUSEINDEXDLL(e, ntx.c_str()); }},
+        {"build another", "CCITY.ntx",
+         [](uint16_t e, const std::string &ntx) { return DBINDEXDLL(e, ntx.c_str(), "CITY"); }},
+    };
+    // A second child, area 3, follows the same parent by record number.
+    DBSELECTDLL(h, 3);
+    ASSERT_EQ(DBUSEDLL(h, dir.file("C.DBF").c_str()), 0);
+    DBSELECTDLL(h, 0);
+    for (const Case &c : cases) {
+        index_child();
+        ASSERT_EQ(DBGOTODLL(h, 1), 0);
+        ASSERT_EQ(DBRELATIONDLL(h, "CNAME", 1), 0) << c.what;
+        ASSERT_EQ(DBRELATIONDLL(h, "REC", 3), 0) << c.what;
+        DBSELECTDLL(h, 1);
+        ASSERT_EQ(c.detach(h, dir.file(c.ntx)), 0) << c.what;
+        int32_t left = DBRECNODLL(h);
+        DBSELECTDLL(h, 0);
+        std::string low;
+        EXPECT_EQ(child_range(&low), 0) << c.what;
+        // The parent no longer moves the first child, and still moves the
+        // second.
+        ASSERT_EQ(DBGOTODLL(h, 3), 0);
+        EXPECT_EQ(child().record, left) << c.what;
+        EXPECT_EQ(DBUPDATERELATIONDLL(h), 0);
+        EXPECT_EQ(child().record, left) << c.what;
+        DBSELECTDLL(h, 3);
+        EXPECT_EQ(DBRECNODLL(h), 1) << c.what;
+        DBSELECTDLL(h, 0);
+        ASSERT_EQ(DBCLEARRELATIONDLL(h), 0);
+    }
+}
+
+TEST_F(Relations, ParentsOwnIndexesDoNotEndItsRelations) {
+    ASSERT_EQ(DBRELATIONDLL(h, "REC", 1), 0);
+    ASSERT_EQ(DBINDEXDLL(h, dir.file("PNAME.ntx").c_str(), "CNAME"), 0);
+    // Top in CNAME order: ADAMS, REC 0.
+    EXPECT_TRUE(child().eof);
+    ASSERT_EQ(DBSKIPDLL(h, 1), 0);  // BAKER, REC 2
+    EXPECT_EQ(child().record, 2);
+    ASSERT_EQ(DBUSEINDEXDLL(h, nullptr), 0);  // natural top: REC 2
+    ASSERT_EQ(DBGOTODLL(h, 3), 0);
+    EXPECT_EQ(child().record, 1);
+}
+
 }  // namespace
 
 namespace {
@@ -246,6 +296,35 @@ TEST_F(NumericRelations, NumericFieldAndComputedNumberKeys) {
         EXPECT_EQ(child_records(), (std::vector<int32_t>{2})) << c.relation;
         ASSERT_EQ(DBGOTODLL(h, 3), 0);
         EXPECT_EQ(child_records(), (std::vector<int32_t>{1, 4})) << c.relation;
+    }
+}
+
+TEST_F(NumericRelations, NumbersWithDecimalsAndNegativeNumbers) {
+    // Area 2 the parent, area 3 the child; -12.50 sorts below -3.25.
+    write_rows(dir.file("Q.DBF"), {{"PAMT", 'N', 7, 2}}, {{"12.50"}, {"-3.25"}, {"-12.50"}, {"99.99"}});
+    write_rows(dir.file("M.DBF"), {{"AMT", 'N', 7, 2}},
+               {{"12.50"}, {"-3.25"}, {"0.75"}, {"12.50"}, {"-12.50"}, {"-3.20"}});
+    struct Case {
+        const char *key, *relation;
+    };
+    for (const Case c : {Case{"AMT", "PAMT"}, Case{"AMT*2", "PAMT*2"}}) {
+        DBSELECTDLL(h, 3);
+        ASSERT_EQ(DBUSEDLL(h, dir.file("M.DBF").c_str()), 0);
+        ASSERT_EQ(DBINDEXDLL(h, dir.file("AMT.ntx").c_str(), c.key), 0) << c.key;
+        DBSELECTDLL(h, 2);
+        ASSERT_EQ(DBUSEDLL(h, dir.file("Q.DBF").c_str()), 0);
+        ASSERT_EQ(DBRELATIONDLL(h, c.relation, 3), 0) << c.relation;
+        const std::vector<std::vector<int32_t>> expected = {{1, 4}, {2}, {5}, {}};
+        for (int32_t parent = 1; parent <= 4; ++parent) {
+            ASSERT_EQ(DBGOTODLL(h, parent), 0);
+            std::vector<int32_t> got;
+            DBSELECTDLL(h, 3);
+            for (; !DBEOFDLL(h); DBSKIPDLL(h, 1))
+                got.push_back(DBRECNODLL(h));
+            DBSELECTDLL(h, 2);
+            EXPECT_EQ(got, expected[static_cast<size_t>(parent - 1)]) << c.relation << " " << parent;
+        }
+        ASSERT_EQ(DBUSEDLL(h, nullptr), 0);
     }
 }
 
@@ -336,6 +415,74 @@ TEST_F(ByNumberValues, FractionsTruncatedAndTextReadAsAWholeNumber) {
         ASSERT_EQ(DBGOTODLL(h, 1), 0);
         DBSELECTDLL(h, 0);
     }
+}
+
+}  // namespace
+
+namespace {
+
+// A chain of three areas: A (area 0) drives B (area 1) by record number,
+// B drives C (area 2) by key.  Whatever moves A, or changes or blanks its
+// record, moves B, and B's move moves C.
+struct Chain : LanguageNtxTest {
+    void SetUp() override {
+        write_rows(dir.file("A.DBF"), {{"BNO", 'N', 3}}, {{"2"}, {"1"}, {"9"}});
+        write_rows(dir.file("B.DBF"), {{"NAME", 'C', 8}}, {{"ADAMS"}, {"BAKER"}});
+        write_rows(dir.file("C.DBF"), {{"NAME", 'C', 8}, {"CITY", 'C', 6}},
+                   {{"BAKER", "OSLO"}, {"ADAMS", "ROME"}, {"BAKER", "LIMA"}});
+        DBSELECTDLL(h, 2);
+        ASSERT_EQ(DBUSEDLL(h, dir.file("C.DBF").c_str()), 0);
+        ASSERT_EQ(DBINDEXDLL(h, dir.file("CNAME.ntx").c_str(), "NAME"), 0);
+        DBSELECTDLL(h, 1);
+        ASSERT_EQ(DBUSEDLL(h, dir.file("B.DBF").c_str()), 0);
+        ASSERT_EQ(DBRELATIONDLL(h, "NAME", 2), 0);
+        DBSELECTDLL(h, 0);
+        ASSERT_EQ(DBUSEDLL(h, dir.file("A.DBF").c_str()), 0);
+        ASSERT_EQ(DBRELATIONDLL(h, "BNO", 1), 0);
+    }
+    // B's record number and end flags, and C's city; area 0 selected again.
+    std::string seen() {
+        DBSELECTDLL(h, 1);
+        std::string out = std::to_string(DBRECNODLL(h)) + (DBEOFDLL(h) ? "E" : "") + (DBBOFDLL(h) ? "B" : "");
+        DBSELECTDLL(h, 2);
+        out += " " + field_text(h, 1) + (DBEOFDLL(h) ? "E" : "");
+        DBSELECTDLL(h, 0);
+        return out;
+    }
+};
+
+TEST_F(Chain, EveryMoveAndChangeOfTheHeadReachesTheEnd) {
+    EXPECT_EQ(seen(), "2 OSLO  ");  // made with A on record 1: BAKER, first of its range
+    struct Step {
+        const char *what;
+        int16_t (*act)(uint16_t);
+        std::string expected;
+    };
+    const Step steps[] = {
+        {"skip", [](uint16_t e) { return DBSKIPDLL(e, 1); }, "1 ROME  "},
+        {"skip to 9", [](uint16_t e) { return DBSKIPDLL(e, 1); }, "3EB       E"},  // past B's end: blank name
+        {"top", [](uint16_t e) { return DBTOPDLL(e); }, "2 OSLO  "},
+        {"skip before the first", [](uint16_t e) { return DBSKIPDLL(e, -1); }, "3EB       E"},
+        {"bottom", [](uint16_t e) { return DBBOTTOMDLL(e); }, "3EB       E"},
+        {"goto", [](uint16_t e) { return DBGOTODLL(e, 2); }, "1 ROME  "},
+        {"skip past the end", [](uint16_t e) { return DBSKIPDLL(e, 2); }, "3EB       E"},
+        {"goto again", [](uint16_t e) { return DBGOTODLL(e, 1); }, "2 OSLO  "},
+        {"replace", [](uint16_t e) { return DBREPLACEDLL(e, 0, "1"); }, "1 ROME  "},
+        {"blank", [](uint16_t e) { return DBBLANKDLL(e); }, "3EB       E"},
+    };
+    for (const Step &s : steps) {
+        ASSERT_EQ(s.act(h), 0) << s.what;
+        EXPECT_EQ(seen(), s.expected) << s.what;
+    }
+    // B's own move, at the middle of the chain, moves only C.
+    DBSELECTDLL(h, 1);
+    ASSERT_EQ(DBGOTODLL(h, 2), 0);
+    DBSELECTDLL(h, 0);
+    EXPECT_EQ(seen(), "2 OSLO  ");
+    EXPECT_EQ(DBRECNODLL(h), 1);
+    // And a request of A brings the whole chain back to A's record.
+    ASSERT_EQ(DBUPDATERELATIONDLL(h), 0);
+    EXPECT_EQ(seen(), "3EB       E");
 }
 
 }  // namespace
