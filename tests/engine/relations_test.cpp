@@ -2,6 +2,7 @@
 // and making, replacing and removing relations.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -121,6 +122,21 @@ TEST_F(Relations, RelationToItselfOrToAnEmptyAreaChangesNothing) {
     EXPECT_EQ(DBGETRESULTDLL(h), 530);
     EXPECT_EQ(DBRELATIONDLL(h, "REC", 5), 64);
     EXPECT_EQ(DBGETRESULTDLL(h), 64);
+    for (int16_t outside : {int16_t{-1}, int16_t{16}, int16_t{9999}})
+        EXPECT_EQ(DBRELATIONDLL(h, "REC", outside), 64) << outside;
+    // The reports name the parent's table and the empty area.
+    DBSETDLL(h, TESS_SET_SHOW_ERRORS, 1);
+    char shown[512];
+    TESSPUSHANSWERDLL(TESS_IDYES);
+    EXPECT_EQ(DBRELATIONDLL(h, "REC", 0), 530);
+    TESSLASTMESSAGEDLL(shown, sizeof shown);
+    EXPECT_NE(std::string(shown).find("Invalid Relation to itself in file\n[" + dir.file("P.DBF")), std::string::npos)
+        << shown;
+    TESSPUSHANSWERDLL(TESS_IDYES);
+    EXPECT_EQ(DBRELATIONDLL(h, "REC", 5), 64);
+    TESSLASTMESSAGEDLL(shown, sizeof shown);
+    EXPECT_NE(std::string(shown).find("[     5]"), std::string::npos) << shown;
+    DBSETDLL(h, TESS_SET_SHOW_ERRORS, 0);
     // The relation made before still drives the child, the parent stays
     // selected and where it was.
     EXPECT_EQ(DBRECNODLL(h), 1);
@@ -147,6 +163,14 @@ TEST_F(Relations, SecondParentTakesTheChildOver) {
     ASSERT_EQ(DBRELATIONDLL(h, "CNAME", 1), 0);
     DBSELECTDLL(h, 2);
     ASSERT_EQ(DBUSEDLL(h, dir.file("P2.DBF").c_str()), 0);
+    // Removing a relation it does not have takes nothing from the first.
+    ASSERT_EQ(DBRELATIONDLL(h, nullptr, 1), 0);
+    DBSELECTDLL(h, 0);
+    ASSERT_EQ(DBGOTODLL(h, 2), 0);
+    EXPECT_EQ(child().record, 3);
+    ASSERT_EQ(DBGOTODLL(h, 1), 0);
+    EXPECT_EQ(child().record, 2);
+    DBSELECTDLL(h, 2);
     ASSERT_EQ(DBRELATIONDLL(h, "CNAME", 1), 0);
     EXPECT_EQ(DBGETRESULTDLL(h), 0);
     DBSELECTDLL(h, 0);
@@ -203,6 +227,71 @@ TEST_F(Relations, ClosingEitherSideEndsTheRelation) {
     DBSELECTDLL(h, 1);
     ASSERT_EQ(DBGOTODLL(h, 3), 0);
     EXPECT_EQ(DBRECNODLL(h), 3);
+}
+
+uint16_t g_engine = 0;
+// Hides a record when the CITY of area arg reads OSLO: of the area itself,
+// or of a child that the relation has already moved.
+int16_t hide_oslo(int32_t arg) {
+    return std::memcmp(DBSELADLL(g_engine, static_cast<int16_t>(arg), 1), "OSLO", 4) != 0;
+}
+
+TEST_F(Relations, FiltersSeeTheChildAfterItFollowed) {
+    g_engine = h;
+    index_child();
+    // The child's own filter: the first visible record of the range.
+    DBSELECTDLL(h, 1);
+    DBSETFILTERDLL(h, hide_oslo);
+    DBSETFILTERARGDLL(h, 1);
+    DBSELECTDLL(h, 0);
+    ASSERT_EQ(DBGOTODLL(h, 1), 0);
+    ASSERT_EQ(DBRELATIONDLL(h, "CNAME", 1), 0);
+    EXPECT_EQ(child().record, 4);  // BAKER in LIMA; BAKER in OSLO is hidden
+    DBSELECTDLL(h, 1);
+    DBSETFILTERDLL(h, nullptr);
+    DBSELECTDLL(h, 0);
+
+    // The parent's filter reads the child's field: the child has followed
+    // each record before the filter judges it.
+    DBSETFILTERDLL(h, hide_oslo);
+    DBSETFILTERARGDLL(h, 1);
+    ASSERT_EQ(DBTOPDLL(h), 0);
+    EXPECT_EQ(DBRECNODLL(h), 2);  // record 1 leads to OSLO
+    EXPECT_EQ(child().city, "BERN  ");
+    ASSERT_EQ(DBSKIPDLL(h, 1), 0);
+    EXPECT_EQ(DBRECNODLL(h), 3);
+    EXPECT_TRUE(child().eof);
+    ASSERT_EQ(DBSKIPDLL(h, -2), 0);
+    EXPECT_TRUE(DBBOFDLL(h));
+}
+
+TEST_F(Relations, DateAndLogicalKeysAsTheyAre) {
+    write_rows(dir.file("D.DBF"), {{"DAY", 'D', 8}, {"OK", 'L', 1}}, {{"20240131", "F"}, {"20231224", "T"}});
+    write_rows(dir.file("E.DBF"), {{"DAY", 'D', 8}, {"OK", 'L', 1}},
+               {{"20231224", "F"}, {"20240131", "T"}, {"20231224", "T"}});
+    struct Case {
+        const char *key;
+        std::vector<int32_t> first, second;  // the child's records for parent records 1 and 2
+    };
+    const Case cases[] = {{"DAY", {2}, {1, 3}}, {"OK", {1}, {2, 3}}};
+    for (const Case &c : cases) {
+        DBSELECTDLL(h, 5);
+        ASSERT_EQ(DBUSEDLL(h, dir.file("E.DBF").c_str()), 0);
+        ASSERT_EQ(DBINDEXDLL(h, dir.file("E.ntx").c_str(), c.key), 0) << c.key;
+        DBSELECTDLL(h, 4);
+        ASSERT_EQ(DBUSEDLL(h, dir.file("D.DBF").c_str()), 0);
+        ASSERT_EQ(DBRELATIONDLL(h, c.key, 5), 0) << c.key;
+        for (int32_t parent : {1, 2}) {
+            ASSERT_EQ(DBGOTODLL(h, parent), 0);
+            std::vector<int32_t> got;
+            DBSELECTDLL(h, 5);
+            for (; !DBEOFDLL(h); DBSKIPDLL(h, 1))
+                got.push_back(DBRECNODLL(h));
+            DBSELECTDLL(h, 4);
+            EXPECT_EQ(got, parent == 1 ? c.first : c.second) << c.key << " " << parent;
+        }
+        ASSERT_EQ(DBUSEDLL(h, nullptr), 0);
+    }
 }
 
 TEST_F(Relations, DetachingTheChildsIndexesRemovesOnlyItsRelation) {
