@@ -1,7 +1,9 @@
 // Relations: a child that follows its parent by record number or by key,
 // and making, replacing and removing relations.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
+#include <csignal>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -158,6 +160,44 @@ TEST_F(Relations, ExpressionThatDoesNotCompileMakesNoRelation) {
     EXPECT_EQ(child().record, 1);
 }
 
+// A child whose pending change cannot be written stays on its record
+// with the change, rather than blanking a buffer that the next write
+// would store.  The child process's file size limit keeps the appended
+// record from reaching the file until the limit is raised again.
+TEST_F(Relations, ChildWhoseChangeCannotBeWrittenKeepsIt) {
+    const std::string parent = dir.file("P.DBF"), child_table = dir.file("C.DBF");
+    const rlim_t size = read_file(child_table).size();
+    int status = run_child([&] {
+        Engine e;
+        DBSELECTDLL(e.h, 1);
+        if (DBUSEDLL(e.h, child_table.c_str()))
+            return 10;
+        DBSELECTDLL(e.h, 0);
+        if (DBUSEDLL(e.h, parent.c_str()) || DBRELATIONDLL(e.h, "REC", 1))
+            return 11;
+        DBSELECTDLL(e.h, 1);
+        if (DBAPPENDDLL(e.h) || DBREPLACEDLL(e.h, 0, "NEW"))
+            return 12;
+        std::signal(SIGXFSZ, SIG_IGN);
+        rlimit limit{};
+        getrlimit(RLIMIT_FSIZE, &limit);
+        const rlim_t unlimited = limit.rlim_cur;
+        limit.rlim_cur = size;
+        setrlimit(RLIMIT_FSIZE, &limit);
+        DBSELECTDLL(e.h, 0);
+        DBGOTODLL(e.h, 2);  // REC 9: past the child's end, where the write fails
+        DBSELECTDLL(e.h, 1);
+        if (DBRECNODLL(e.h) != 5 || DBEOFDLL(e.h) || field_text(e.h, 0) != "NEW     ")
+            return 13;
+        limit.rlim_cur = unlimited;
+        setrlimit(RLIMIT_FSIZE, &limit);
+        if (DBGOTODLL(e.h, 1) || DBGOTODLL(e.h, 5))
+            return 14;
+        return field_text(e.h, 0) == "NEW     " ? 0 : 15;
+    });
+    EXPECT_EQ(status, 0);
+}
+
 TEST_F(Relations, SecondParentTakesTheChildOver) {
     index_child();
     ASSERT_EQ(DBRELATIONDLL(h, "CNAME", 1), 0);
@@ -263,6 +303,13 @@ TEST_F(Relations, FiltersSeeTheChildAfterItFollowed) {
     EXPECT_TRUE(child().eof);
     ASSERT_EQ(DBSKIPDLL(h, -2), 0);
     EXPECT_TRUE(DBBOFDLL(h));
+}
+
+TEST_F(Relations, ParentsIndexBuiltFromTheChildsFields) {
+    index_child();
+    ASSERT_EQ(DBRELATIONDLL(h, "CNAME", 1), 0);
+    ASSERT_EQ(DBINDEXDLL(h, dir.file("PCITY.ntx").c_str(), "C->CITY"), 0);
+    EXPECT_EQ(key_order(), (std::vector<int32_t>{3, 2, 1, 4}));  // blank, BERN, OSLO, ROME
 }
 
 TEST_F(Relations, DateAndLogicalKeysAsTheyAre) {
