@@ -245,6 +245,33 @@ TEST_F(Relations, ClearingAndRemoving) {
     EXPECT_TRUE(child().eof);  // left where the last evaluation put it
 }
 
+// Pack keeps the relations of both sides and the child's range; a
+// restructure reopens the table, and its relations are gone.
+TEST_F(Relations, PackKeepsRelationsRestructureEndsThem) {
+    index_child();
+    ASSERT_EQ(DBGOTODLL(h, 2), 0);
+    ASSERT_EQ(DBRELATIONDLL(h, "CNAME", 1), 0);  // BROWN
+    DBSELECTDLL(h, 1);
+    ASSERT_EQ(DBPACKDLL(h), 0);
+    EXPECT_EQ(DBRECNODLL(h), 3);  // the first record of the range
+    DBSELECTDLL(h, 0);
+    std::string low;
+    EXPECT_EQ(child_range(&low), 8);
+    EXPECT_EQ(low, "BROWN   ");
+    ASSERT_EQ(DBPACKDLL(h), 0);  // the parent at its first record: BAKER
+    EXPECT_EQ(child().record, 2);
+    ASSERT_EQ(DBGOTODLL(h, 2), 0);
+    EXPECT_EQ(child().record, 3);
+
+    DBSELECTDLL(h, 1);
+    ASSERT_EQ(DBMODIFYSTRUCTDLL(h, "NAME C 8 CITY C 6"), 0);
+    DBSELECTDLL(h, 0);
+    EXPECT_EQ(child_range(&low), 0);
+    const int32_t left = child().record;
+    ASSERT_EQ(DBGOTODLL(h, 1), 0);
+    EXPECT_EQ(child().record, left);
+}
+
 TEST_F(Relations, ClosingEitherSideEndsTheRelation) {
     ASSERT_EQ(DBRELATIONDLL(h, "REC", 1), 0);
     DBSELECTDLL(h, 1);
