@@ -6,6 +6,7 @@
 #include "engine/relations.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <vector>
 
@@ -88,18 +89,24 @@ int16_t follow_by_number(Instance *in, Area *c, const RelationValue &v) {
     if (v.type == 'R') {
         if (v.length >= static_cast<int>(sizeof n))
             std::memcpy(&n, v.bytes, sizeof n);
+        // A computed number names the record of its whole part: 8.5 is
+        // record 8, also in a child of eight records.
+        n = std::trunc(n);
     } else {
         n = read_long(v.bytes, v.length);
     }
     SelectedArea selected(in, c);
     if (!(n >= 1) || n > static_cast<double>(c->record_count)) {
         // A pending change of the child is written before its buffer is
-        // blanked, as any move would.
-        int16_t rc = flush(in, c);
+        // blanked, as any move would; when it cannot be, the child stays
+        // on its record with the change, as after any move whose write
+        // failed, instead of blanking what the next write would store.
+        if (int16_t rc = flush(in, c))
+            return rc;
         c->eof = c->bof = true;
         c->record_number = c->record_count + 1;
         blank_at_boundary(in, c);
-        return rc;
+        return 0;
     }
     return DBGOTODLL(in->handle, static_cast<int32_t>(n));
 }

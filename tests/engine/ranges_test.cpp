@@ -2,6 +2,7 @@
 // what top, bottom and skip see within them.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -98,6 +99,65 @@ TEST_F(Ranges, WorkBufferKeyTrimmedByTheSetting) {
     ASSERT_EQ(DBWRKSETRANGEDLL(h), 0);
     EXPECT_EQ(get_range(&low, &high), 8);
     EXPECT_EQ(key_order(), (std::vector<int32_t>{2}));
+}
+
+TEST_F(Ranges, SeeksHeldToTheRange) {
+    // BAK to BEL over three bytes: BAKER 2, BAKERS 7, BELL 5.
+    ASSERT_EQ(DBSETRANGEDLL(h, "BAK", "BEL", 3), 0);
+    enum Kind { Exact, AtLeast, AtMost };
+    struct Case {
+        Kind kind;
+        const char *key;
+        int32_t record;  // 0: nothing found
+        bool bof;        // with nothing found: beginning of file as well
+    };
+    const Case cases[] = {
+        {Exact, "BELL", 5, false},     {Exact, "BA", 2, false},
+        {Exact, "B", 2, false},                                       // compared with the bounds over its own length
+        {Exact, "ADAMS", 0, false},                                   // below the range
+        {Exact, "BROWN", 0, false},                                   // above it
+        {Exact, "BAKERX", 0, false},                                  // within the bounds, but no such key
+        {AtLeast, "A", 2, false},                                     // raised to the low bound
+        {AtLeast, "BAKERT", 5, false}, {AtLeast, "BELLA", 0, false},  // the next key, BROWN, lies outside
+        {AtLeast, "BZ", 0, false},     {AtMost, "Z", 5, false},       // lowered to the high bound
+        {AtMost, "BAKERS", 7, false},  {AtMost, "BAKERR", 2, false},
+        {AtMost, "BAJ", 0, true},  // below the range: both flags
+        {AtMost, "A", 0, true},
+    };
+    for (const Case &c : cases) {
+        const int16_t n = static_cast<int16_t>(std::strlen(c.key));
+        int16_t rc = c.kind == Exact     ? DBMEMSEEKDLL(h, c.key, n)
+                     : c.kind == AtLeast ? DBMEMGTESEEKDLL(h, c.key, n)
+                                         : DBMEMLTESEEKDLL(h, c.key, n);
+        ASSERT_EQ(rc, 0) << c.key;
+        if (c.record) {
+            EXPECT_FALSE(DBEOFDLL(h) || DBBOFDLL(h)) << c.kind << " " << c.key;
+            EXPECT_EQ(DBRECNODLL(h), c.record) << c.kind << " " << c.key;
+        } else {
+            EXPECT_TRUE(DBEOFDLL(h)) << c.kind << " " << c.key;
+            EXPECT_EQ(DBBOFDLL(h) != 0, c.bof) << c.kind << " " << c.key;
+            EXPECT_EQ(field_text(h, 0), "        ") << c.kind << " " << c.key;
+        }
+    }
+}
+
+TEST_F(Ranges, WorkBufferKeyOfBlanksOrTerminatedFields) {
+    ASSERT_EQ(DBSETRANGEDLL(h, "C", "C", 1), 0);
+    // Trimmed, a key of blanks leaves nothing to compare: no range at all.
+    ASSERT_EQ(DBWRKBLANKDLL(h), 0);
+    ASSERT_EQ(DBWRKSETRANGEDLL(h), 0);
+    std::string low, high;
+    EXPECT_EQ(get_range(&low, &high), 0);
+    EXPECT_EQ(key_order().size(), 7u);
+
+    // In the terminated-fields layout the field ends at its NUL.
+    DBSETDLL(h, TESS_SET_TERMINATED, 1);
+    ASSERT_EQ(DBWRKBLANKDLL(h), 0);
+    std::memcpy(DBWRKADLL(h, 0), "BA", 3);
+    ASSERT_EQ(DBWRKSETRANGEDLL(h), 0);
+    EXPECT_EQ(get_range(&low, &high), 2);
+    EXPECT_EQ(low, "BA");
+    EXPECT_EQ(key_order(), (std::vector<int32_t>{2, 7}));
 }
 
 TEST_F(Ranges, NaturalOrderIgnoresRanges) {
