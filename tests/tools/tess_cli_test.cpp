@@ -117,6 +117,15 @@ TEST_F(TessCli, EvaluatesWithTheProgramsTextRule) {
     }
 }
 
+// --profile names the local forms for the run, as TESSARY_PROFILE would.
+TEST_F(TessCli, EvaluatesInTheLocalFormsOfTheProfileGiven) {
+    std::string profile =
+        script("win.ini", "[intl]\nsDecimal=,\nsThousand=.\niDate=1\nsDate=.\nsShortDate=dd.MM.yyyy\n");
+    Outcome r = tess("eval --profile " + profile + " 1234.5 \"CTOD('31.12.1999')\"");
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "     1.234,5\n31.12.1999\n");
+}
+
 TEST_F(TessCli, EngineErrorsEndWithTheComposedMessageAndStatusOne) {
     Outcome r = tess("eval \"1 +\"");
     EXPECT_EQ(r.status, 1);
