@@ -1,140 +1,58 @@
-// tess: the command-line front end of the library, for batch work and for
-// looking at tables from the shell.
-//
-//   tess dump TABLE               the structure and every record of a table
-//   tess eval EXPRESSION [TABLE]  the value of an expression or script, with
-//                                 TABLE open in the first area
-//   tess index TABLE INDEX KEY    builds INDEX for TABLE on the key KEY
-//
-// Errors are reported on stderr (the library's headless message box) and
-// the exit status is 1.
-#include <algorithm>
+// tess: the command-line front end of the library, for batch work, table
+// maintenance and scripting from the shell.  Every command is a row of the
+// table below; "tess COMMAND --help" describes it.
 #include <cstdio>
 #include <cstring>
-#include <string>
-#include <vector>
 
-#include "tessdb.h"
+#include "tess.h"
 
+namespace tess::cli {
 namespace {
 
-int usage() {
-    std::fprintf(stderr,
-                 "usage: tess dump TABLE\n"
-                 "       tess eval EXPRESSION [TABLE]\n"
-                 "       tess index TABLE INDEX KEY\n");
-    return 2;
-}
-
-// An engine instance for one command: errors are shown (on stderr) and
-// answered Yes, so every failure comes back as a result code.
-struct Session {
-    uint16_t engine = 0;
-    bool ok = false;
-
-    Session() {
-        ok = DBINITDLL(16, 0, 0, 0, 20, 0, 1, &engine) == 0;
-        TESSSETDEFAULTANSWERDLL(TESS_IDYES);
-    }
-    ~Session() { DBTHEENDDLL(&engine); }
-    Session(const Session &) = delete;
-    Session &operator=(const Session &) = delete;
-
-    // An empty name would only close the area: a command needs a table.
-    bool use(const char *table) {
-        if (!*table) {
-            std::fprintf(stderr, "tess: no table named\n");
-            return false;
-        }
-        int16_t rc = DBUSEDLL(engine, table);
-        if (rc)
-            std::fprintf(stderr, "tess: cannot open %s (error %d)\n", table, rc);
-        return rc == 0;
-    }
+struct Command {
+    const char *name;
+    const char *summary;
+    CommandFn run;
 };
 
-int dump(const char *table) {
-    Session s;
-    if (!s.ok || !s.use(table))
-        return 1;
-    int16_t fields = DBFIELDCOUNTDLL(s.engine);
-    for (int16_t i = 0; i < fields; ++i) {
-        char def[64] = "";
-        DBFIELDDEFDLL(s.engine, def, DBAREADLL(s.engine), i);
-        std::printf("%s\n", def);
-    }
-    std::printf("%ld records\n", static_cast<long>(DBRECCOUNTDLL(s.engine)));
-    std::vector<char> value(4096);
-    // A move that fails (a damaged or short file) ends the walk with the
-    // error: end of file may never come.
-    while (!DBEOFDLL(s.engine)) {
-        char *record = DBBUFFERADLL(s.engine);
-        std::printf("%7ld%c", static_cast<long>(DBRECNODLL(s.engine)), record && record[0] == '*' ? '*' : ' ');
-        for (int16_t i = 0; i < fields; ++i) {
-            DBGETFIELDDLL(s.engine, i, value.data(), static_cast<int16_t>(value.size()));
-            std::printf("%s%s", i ? "|" : "", value.data());
-        }
-        std::printf("\n");
-        if (DBSKIPDLL(s.engine, 1))
-            return 1;
-    }
-    return 0;
-}
+constexpr Command kCommands[] = {
+    {"run", "run a script file", cmd_run},
+    {"eval", "print the values of expressions", cmd_eval},
+    {"info", "a table's header, fields, counts, memo and index files", cmd_info},
+    {"dump", "a table's records, as a listing, CSV, TSV or fixed-width text", cmd_dump},
+    {"create", "create an empty table from a field list", cmd_create},
+    {"modify", "give a table a new structure, keeping its records", cmd_modify},
+    {"pack", "remove the records marked deleted", cmd_pack},
+    {"zap", "remove every record", cmd_zap},
+    {"packmemo", "rewrite the memo file with only the texts in use", cmd_packmemo},
+    {"index", "build an index on a key expression", cmd_index},
+    {"reindex", "rebuild indexes of a table", cmd_reindex},
+    {"import", "append records from CSV, TSV or fixed-width text", cmd_import},
+    // The verifier's row: {"check", "verify a table, its memo file and indexes", run_check},
+};
 
-int eval(const char *expression, const char *table) {
-    Session s;
-    if (!s.ok || (table && !s.use(table)))
-        return 1;
-    // Scripts get an environment of their own with memory variables; the
-    // engine's own one knows only fields.
-    uint16_t env = DBPARSERALLOCENVDLL(s.engine, 128, 0, nullptr, nullptr);
-    if (!env)
-        return 1;
-    DBPARSERFREEENV(DBSETPARSERENVDLL(s.engine, env));
-    TessParserEnv *e = DBPARSERLOCKENV(env);
-    std::vector<char> code(10240);
-    const char *source = expression;
-    int16_t rc = DBPARSERCOMPILE(e, &source, code.data(), static_cast<uint16_t>(code.size()));
-    std::vector<char> result(32767);
-    if (!rc)
-        rc = DBPARSEREXECUTE(e, code.data(), nullptr, 0, result.data(), static_cast<int16_t>(result.size()));
-    if (!rc) {
-        int16_t length = DBPARSERRESULTLENGTH(e);
-        char type = DBPARSERRESULTTYPE(e);
-        if (type == 'R') {
-            double v = 0;
-            std::memcpy(&v, result.data(), sizeof v);
-            std::printf("R %.*f\n", DBPARSERRESULTDECIMALS(e), v);
-        } else {
-            int shown = std::min<int>(length, static_cast<int>(result.size()));
-            std::printf("%c %.*s\n", type, shown > 0 ? shown : 0, result.data());
-        }
-        DBPARSERUNLOCKENV(env);
-        return 0;
-    }
-    DBPARSERRESET(env);  // releases the lock with everything else
-    return 1;
-}
-
-int index(const char *table, const char *name, const char *key) {
-    Session s;
-    if (!s.ok || !s.use(table))
-        return 1;
-    int16_t rc = DBINDEXDLL(s.engine, name, key);
-    if (rc)
-        return 1;
-    std::printf("%s: %ld records indexed on %s\n", name, static_cast<long>(DBRECCOUNTDLL(s.engine)), key);
-    return 0;
+int overview(FILE *to) {
+    std::fprintf(to, "usage: tess COMMAND [ARGUMENTS]\n\ncommands:\n");
+    for (const Command &c : kCommands)
+        std::fprintf(to, "  %-9s %s\n", c.name, c.summary);
+    std::fprintf(to,
+                 "\n\"tess COMMAND --help\" describes a command.\n"
+                 "exit status: 0 done, 1 an engine error or problems found, 2 a wrong command line\n");
+    return to == stdout ? kExitOk : kExitUsage;
 }
 
 }  // namespace
+}  // namespace tess::cli
 
 int main(int argc, char **argv) {
-    if (argc == 3 && std::strcmp(argv[1], "dump") == 0)
-        return dump(argv[2]);
-    if ((argc == 3 || argc == 4) && std::strcmp(argv[1], "eval") == 0)
-        return eval(argv[2], argc == 4 ? argv[3] : nullptr);
-    if (argc == 5 && std::strcmp(argv[1], "index") == 0)
-        return index(argv[2], argv[3], argv[4]);
-    return usage();
+    using namespace tess::cli;
+    if (argc < 2)
+        return overview(stderr);
+    if (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0 || std::strcmp(argv[1], "help") == 0)
+        return overview(stdout);
+    for (const Command &c : kCommands)
+        if (std::strcmp(argv[1], c.name) == 0)
+            return c.run(argc - 1, argv + 1);
+    std::fprintf(stderr, "tess: unknown command \"%s\"\n", argv[1]);
+    return overview(stderr);
 }
