@@ -129,7 +129,11 @@ int index(const char *table, const char *name, const char *key) {
 
 }  // namespace
 
+int run_check(int argc, char **argv);  // check_command.cpp
+
 int main(int argc, char **argv) {
+    if (argc >= 2 && std::strcmp(argv[1], "check") == 0)
+        return run_check(argc - 1, argv + 1);
     if (argc == 3 && std::strcmp(argv[1], "dump") == 0)
         return dump(argv[2]);
     if ((argc == 3 || argc == 4) && std::strcmp(argv[1], "eval") == 0)
