@@ -205,6 +205,23 @@ TEST_F(CheckTest, FindsEachDamageWithWhereItIs) {
              return "index PEOPLE.NTX page " + leaf.number() + ": a second entry for record " + std::to_string(record) +
                     " (the first on page " + leaf.number() + ")";
          }},
+        {"a record length that disagrees with the fields",
+         [](std::string &t, std::string &, std::string &) {
+             put16(t, 10, static_cast<uint32_t>(record_length(t) + 1));
+             return std::string("header: record length 34, but the fields add up to 33");
+         }},
+        {"a free list into the tree",
+         [](std::string &, std::string &, std::string &x) {
+             put32(x, 8, u32(x, 4));  // the first free page: the root
+             return "index PEOPLE.NTX page " + std::to_string(u32(x, 4) / 1024) +
+                    ": on the free list (after header) and in the tree";
+         }},
+        {"index header sizes that do not fit a page",
+         [](std::string &, std::string &, std::string &x) {
+             put16(x, 18, 100);  // the maximum keys per page
+             return std::string(
+                 "index PEOPLE.NTX header: maximum of 100 keys per page does not fit a page of key size 10");
+         }},
         {"a page cycle",
          [](std::string &, std::string &, std::string &x) {
              Page root{x, u32(x, 4)};

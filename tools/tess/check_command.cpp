@@ -164,8 +164,10 @@ public:
     // file when it has memo fields), under the real one's name so that
     // expressions naming its alias still bind.  0 or the engine's error.
     int16_t open_table(const FileBytes &table, const std::string &name, const TableLayout &layout) {
+        // The engine takes a list of index names separated by blanks, so
+        // the scratch directory's name must have none.
         const char *tmp = std::getenv("TMPDIR");
-        std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/tess-check-XXXXXX";
+        std::string pattern = std::string(tmp && *tmp && !std::strchr(tmp, ' ') ? tmp : "/tmp") + "/tess-check-XXXXXX";
         if (!::mkdtemp(pattern.data()))
             return -1;
         dir_ = pattern;
