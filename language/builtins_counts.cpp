@@ -63,18 +63,20 @@ private:
 
 // The current area from its top to its end, calling visit on each record
 // that condition (or null) holds for.  A move the engine fails (after its
-// report) ends the walk where it is.
+// report) ends the walk where it is; false when not even the top was
+// reached.
 template <typename Visit>
-void walk(TessParserEnv *env, Condition *condition, Visit &&visit) {
+bool walk(TessParserEnv *env, Condition *condition, Visit &&visit) {
     const uint16_t engine = env->engine;
     if (DBTOPDLL(engine) != 0)
-        return;
+        return false;
     while (!DBEOFDLL(engine)) {
         if (!condition || condition->holds())
             visit();
         if (DBSKIPDLL(engine, 1) != 0)
-            return;
+            break;
     }
+    return true;
 }
 
 void count(TessParserEnv *env, double k, const std::string *text) {
@@ -87,8 +89,8 @@ void count(TessParserEnv *env, double k, const std::string *text) {
     if (in.selected()) {
         Condition condition(env);
         if (!text || condition.compile(*text)) {
-            walk(env, text ? &condition : nullptr, [&] { ++n; });
-            DBTOPDLL(env->engine);
+            if (walk(env, text ? &condition : nullptr, [&] { ++n; }))
+                DBTOPDLL(env->engine);
         }
     }
     push_number(env, n, 0);
