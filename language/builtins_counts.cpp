@@ -1,13 +1,14 @@
 // COUNT, SUM and SUMFIELDS: records counted and numeric fields added up by
 // a script.
 //
-// A condition is compiled once per call, in the area it is about (so that
-// its field names are that area's fields), into a code buffer of the
-// routine's own, and run for each record inside the execution in
-// progress: it shares the value stack and scratch area with the code that
-// called the routine.  A record counts unless the condition yields a
-// logical false.  A condition that does not compile is reported by the
-// compiler and never run; the routine then counts nothing and gives 0.
+// A condition is compiled once per call, with the area it is about
+// selected (an environment in index mode binds field names as it
+// compiles), into a code buffer of the routine's own, and run for each
+// record inside the execution in progress: it shares the value stack and
+// scratch area with the code that called the routine.  A record counts
+// unless the condition yields a logical false.  A condition that does not
+// compile is reported by the compiler and never run; the routine then
+// counts nothing and gives 0.
 
 #include <cstring>
 #include <string>
