@@ -145,9 +145,8 @@ TEST_F(TableEdges, AnUnwindSelectsTheCallersAreaBack) {
     TESSPUSHANSWERDLL(TESS_IDNO);
     Compiled c = compile(in_dir("SEEK(4, 'SMITH')"));
     ASSERT_EQ(c.result, 0);
-    int16_t code = TessCatch(rp, [&] {
-        DBPARSEREXECUTE(env, reinterpret_cast<const char *>(c.code.data()), nullptr, 0, nullptr, 0);
-    });
+    int16_t code = TessCatch(
+        rp, [&] { DBPARSEREXECUTE(env, reinterpret_cast<const char *>(c.code.data()), nullptr, 0, nullptr, 0); });
     EXPECT_EQ(code, 64);
     EXPECT_EQ(DBAREADLL(engine), 1);
     DBSETCATCHDLL(engine, old);
