@@ -44,12 +44,15 @@ public:
     }
 
     // Runs the code on the current record: false only for a logical false.
-    // What the run left in the scratch area goes with its value.
+    // Code with no value (an empty condition) yields no false either, and
+    // the operands below it on the stack are the caller's.  What the run
+    // left in the scratch area goes with its value.
     bool holds() {
         const uint16_t used = env_->scratch_used;
-        bool yes;
-        {
-            DBPARSERRUN(env_, code_);
+        const int16_t depth = env_->stack_count;
+        bool yes = true;
+        DBPARSERRUN(env_, code_);
+        if (env_->stack_count > depth) {
             Held value(pop_item(env_));
             yes = value->type != 'L' || logical_of(*value);
         }
@@ -146,7 +149,7 @@ void bi_count1(TessParserEnv *env) { count(env, pop_number(env), nullptr); }
 
 void bi_count2(TessParserEnv *env) {
     Held text = pop_text(env);
-    std::string condition(text->data ? text->data : "", text_size(*text));
+    std::string condition = name_text(*text);
     count(env, pop_number(env), &condition);
 }
 
@@ -157,7 +160,7 @@ void bi_sum1(TessParserEnv *env) {
 
 void bi_sum2(TessParserEnv *env) {
     Held text = pop_text(env);
-    std::string condition(text->data ? text->data : "", text_size(*text));
+    std::string condition = name_text(*text);
     Held field(pop_item(env));
     sum(env, field, &condition);
 }

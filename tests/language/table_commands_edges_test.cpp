@@ -131,6 +131,9 @@ TEST_F(TableEdges, ABadConditionIsReportedAndNothingCounted) {
     EXPECT_EQ(ok("COUNT(1, 'AMOUNT > 0 .AND. ' + REPLICATE(' ', 120) + 'AMOUNT < 100')").text, "0");
     EXPECT_NE(last_message().find("Compilation Buffer full"), std::string::npos) << last_message();
     EXPECT_EQ(DBRECNODLL(engine), 3);
+    // An empty condition yields no false: every record counts, and the
+    // operand before the call is still the caller's.
+    EXPECT_EQ(ok("1 + COUNT(1, '')").text, "6");
     // A condition that fails while it runs fails the execution, and the
     // area that was current comes back.
     DBSELECTDLL(engine, 1);
