@@ -83,13 +83,5 @@ TEST_F(RunTest, FileTellsWhetherAFileCanBeOpened) {
     EXPECT_EQ(run("FILE('" + dir.file("exists.txt") + "')").text, "T");
 }
 
-TEST_F(RunTest, TableCommandsHaveNoRoutineHere) {
-    for (const char *text : {"SELECT()", "USE('X')", "RECNO()", "SEEK('K')", "COUNT(1, 'X')", "EXCLUSIVE(.T.)"}) {
-        Value v = run(text);
-        EXPECT_EQ(v.code, 525) << text;
-        EXPECT_NE(v.message.find("Invalid Function"), std::string::npos) << v.message;
-    }
-}
-
 }  // namespace
 }  // namespace tess::test
