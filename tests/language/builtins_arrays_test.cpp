@@ -1,5 +1,4 @@
-// ARRAY, CELLS, IIF, CREATEVAR, DELETEVAR and FILE, and the table
-// commands, which compile but have no routine in the language itself.
+// ARRAY, CELLS, IIF, CREATEVAR, DELETEVAR and FILE.
 
 #include <gtest/gtest.h>
 

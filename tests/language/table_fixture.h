@@ -27,6 +27,18 @@
 
 namespace tess::test {
 
+// The file of dir whose name is name ignoring case, or empty.
+inline std::string file_ignoring_case(const TempDir &dir, const std::string &name) {
+    std::string out;
+    if (DIR *d = opendir(dir.path().c_str())) {
+        while (const dirent *e = readdir(d))
+            if (strcasecmp(e->d_name, name.c_str()) == 0)
+                out = dir.file(e->d_name);
+        closedir(d);
+    }
+    return out;
+}
+
 class TableTest : public RunTest {
 protected:
     TempDir dir;
@@ -72,16 +84,7 @@ protected:
 
     // The file of the directory whose name is name ignoring case (the
     // commands upper-case the names they are given), or empty.
-    std::string found(const std::string &name) const {
-        std::string out;
-        if (DIR *d = opendir(dir.path().c_str())) {
-            while (const dirent *e = readdir(d))
-                if (strcasecmp(e->d_name, name.c_str()) == 0)
-                    out = dir.file(e->d_name);
-            closedir(d);
-        }
-        return out;
-    }
+    std::string found(const std::string &name) const { return file_ignoring_case(dir, name); }
 
     // The record number and state of engine area n, selecting back.
     int32_t recno_in(int16_t n) {

@@ -4,9 +4,7 @@
 // the files are judged without the engine: every index holds exactly the
 // table's records, in key order.
 
-#include <dirent.h>
 #include <gtest/gtest.h>
-#include <strings.h>
 
 #include <algorithm>
 #include <string>
@@ -14,6 +12,7 @@
 #include <vector>
 
 #include "language/run_fixture.h"
+#include "language/table_fixture.h"
 #include "platform/byte_order.h"
 #include "support/fixtures.h"
 #include "support/ntx_check.h"
@@ -72,16 +71,7 @@ protected:
 
     // The file of the directory named name ignoring case (the scripts'
     // names are upper-cased), or empty.
-    std::string found(const std::string &name) const {
-        std::string out;
-        if (DIR *d = opendir(dir.path().c_str())) {
-            while (const dirent *e = readdir(d))
-                if (strcasecmp(e->d_name, name.c_str()) == 0)
-                    out = dir.file(e->d_name);
-            closedir(d);
-        }
-        return out;
-    }
+    std::string found(const std::string &name) const { return file_ignoring_case(dir, name); }
 };
 
 TEST_F(TableJob, AScriptDoesAWholeJob) {
