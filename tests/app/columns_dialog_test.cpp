@@ -363,6 +363,7 @@ TEST_F(ColumnsDialog, CompileAndMeasureSetsTheLengthsAndTheWidthsLeftToIt) {
     add("Name", nullptr, 3, 7);                       // set widths stay; no heading
     add("Price", "\"P\"", 0);
     db().columns.back().disabled = 1;  // measured as well
+    add("Name", "", 0);                // an empty heading, as a file may hold it
     ASSERT_TRUE(app::compile_and_measure_columns(p_.app(), db()));
     const auto &c = db().columns;
     EXPECT_EQ(c[0].data_length, 5);
@@ -378,6 +379,8 @@ TEST_F(ColumnsDialog, CompileAndMeasureSetsTheLengthsAndTheWidthsLeftToIt) {
     EXPECT_EQ(c[5].width, 3);
     EXPECT_EQ(c[5].display_width, 7);
     EXPECT_EQ(c[6].width, 8);
+    EXPECT_EQ(c[7].heading_length, 0);
+    EXPECT_EQ(c[7].width, 20);
     for (const app::ColumnEntry &col : c)
         EXPECT_FALSE(col.expression.code.empty());
     EXPECT_TRUE(c[5].heading.code.empty());
