@@ -218,12 +218,12 @@ TEST_F(FontsDialog, PrinterFontsWithoutAPrinterAreThePdfPrintersAndGoIntoTheFont
     ASSERT_NE(printer, nullptr);
     EXPECT_EQ(printer->outputFormat(), QPrinter::PdfFormat);
 
-    app::FontSpec spec;
-    spec.face.set(face_.toStdString());
-    spec.point_size = 10;
-    spec.style = app::kFontItalic;
-    spec.font_object = app::create_font(spec.face.str(), 10, app::kFontItalic, printer.get());
-    const uint16_t old_object = spec.font_object;
+    app::FontSpec chosen;
+    chosen.face.set(face_.toStdString());
+    chosen.point_size = 10;
+    chosen.style = app::kFontItalic;
+    chosen.font_object = app::create_font(chosen.face.str(), 10, app::kFontItalic, printer.get());
+    const uint16_t old_object = chosen.font_object;
     QString caption;
     QStringList faces;
     p_.on_dialogs({[&](TemplateDialog &d) {
@@ -238,7 +238,7 @@ TEST_F(FontsDialog, PrinterFontsWithoutAPrinterAreThePdfPrintersAndGoIntoTheFont
         d.set_text(app::kFontSizeBox, QStringLiteral("18"));
         d.press(platform::qt::IDOK);
     }});
-    EXPECT_EQ(app::run_total_fonts_dialog(p_.app(), spec, "SALES BY \xC9TAT"), 1);
+    EXPECT_EQ(app::run_total_fonts_dialog(p_.app(), chosen, "SALES BY \xC9TAT"), 1);
     EXPECT_EQ(caption, QString::fromUtf16(u"SALES BY \u00C9TAT"));
     ASSERT_FALSE(faces.isEmpty());
     for (const QString &face : faces) {
@@ -246,10 +246,10 @@ TEST_F(FontsDialog, PrinterFontsWithoutAPrinterAreThePdfPrintersAndGoIntoTheFont
         EXPECT_TRUE(QFontDatabase::isScalable(face)) << face.toStdString();
     }
     EXPECT_EQ(faces.removeDuplicates(), 0);
-    EXPECT_EQ(spec.face.str(), face_.toStdString());
-    EXPECT_EQ(spec.point_size, 18);
-    EXPECT_EQ(spec.style, app::kFontBold);
-    EXPECT_EQ(spec.font_object, 0);
+    EXPECT_EQ(chosen.face.str(), face_.toStdString());
+    EXPECT_EQ(chosen.point_size, 18);
+    EXPECT_EQ(chosen.style, app::kFontBold);
+    EXPECT_EQ(chosen.font_object, 0);
     EXPECT_EQ(app::font_object(old_object), nullptr);
     // Fonts of the printer change the definition, not the environment's
     // flag: the definition dialog that asked sets it on its own OK.
@@ -260,9 +260,9 @@ TEST_F(FontsDialog, PrinterFontsWithoutAPrinterAreThePdfPrintersAndGoIntoTheFont
         caption = d.windowTitle();
         d.press(platform::qt::IDCANCEL);
     }});
-    EXPECT_EQ(app::run_print_source_fonts_dialog(p_.app(), spec), 0);
+    EXPECT_EQ(app::run_print_source_fonts_dialog(p_.app(), chosen), 0);
     EXPECT_EQ(caption, QStringLiteral("Select Font"));
-    EXPECT_EQ(spec.point_size, 18);
+    EXPECT_EQ(chosen.point_size, 18);
 }
 
 TEST(DefaultPrinter, ADeviceEntryNamingNoInstalledPrinterGivesThePdfPrinter) {
