@@ -41,7 +41,10 @@ struct FilesDialog {
     bool had_list = false;  // the environment had a database list to copy
     Ending ending = Ending::Cancel;
     ListEditor<DatabaseEntry> editor{
-        app, {kFileList, kFileSet, kFileClear, {kFileRun, kFileIndex, kFileRelations, kFileOptions}}, copy, show_entry};
+        app,
+        {kFileTable, kFileList, kFileSet, kFileClear, {kFileRun, kFileIndex, kFileRelations, kFileOptions}},
+        copy,
+        show_entry};
 
     FilesDialog(AppState &a, DatabaseList list) : app(a), copy(std::move(list)), had_list(!copy.empty()) {}
 

@@ -57,7 +57,7 @@ std::optional<std::string> stored_key(AppState &app, const std::string &table, c
 struct IndexDialog {
     AppState &app;
     DatabaseEntry &entry;
-    ListEditor<IndexEntry> editor{app, {kIndexList, kIndexSet, kIndexClear, {}}, entry.indexes, show_index};
+    ListEditor<IndexEntry> editor{app, {kIndexFile, kIndexList, kIndexSet, kIndexClear, {}}, entry.indexes, show_index};
 
     static void show_index(TemplateDialog &d, const IndexEntry *e) {
         d.set_text(kIndexFile, e ? from_ansi(e->file_name.str()) : QString());

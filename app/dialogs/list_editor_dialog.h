@@ -19,6 +19,7 @@
 namespace tess::app {
 
 struct ListControls {
+    int first_field = 0;  // where typing the next record starts
     int list = 0;
     int set = 0;
     int clear = 0;
@@ -88,6 +89,9 @@ struct ListEditor {
             d.delete_item(controls.list, s.stored);
         d.insert_item(controls.list, s.stored, key);
         select(d, keep_selection ? selected : s.stored + 1);
+        // "&Set" may have just been disabled under the keyboard's focus.
+        if (!keep_selection)
+            d.set_focus(controls.first_field);
         return true;
     }
 
@@ -98,6 +102,7 @@ struct ListEditor {
             return;
         d.delete_item(controls.list, selected);
         select(d, selected);
+        d.set_focus(controls.first_field);
     }
 };
 

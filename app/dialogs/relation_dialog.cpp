@@ -26,7 +26,7 @@ struct RelationDialog {
     const DatabaseList &databases;
     DatabaseEntry &entry;
     ListEditor<RelationEntry> editor{
-        app, {kRelationList, kRelationSet, kRelationClear, {}}, entry.relations, show_relation};
+        app, {kRelationExpression, kRelationList, kRelationSet, kRelationClear, {}}, entry.relations, show_relation};
 
     static void show_relation(TemplateDialog &d, const RelationEntry *e) {
         d.set_text(kRelationExpression, e ? from_ansi(e->expression.str()) : QString());
