@@ -16,6 +16,7 @@
 #include "app/dialogs/columns_fields.h"
 #include "app/dialogs/columns_measure.h"
 #include "app/dialogs/default_columns.h"
+#include "app/dialogs/dialog_text.h"
 #include "app/shell/messages.h"
 #include "app/shell/modal_dialog.h"
 #include "platform/qt/charset.h"
@@ -90,9 +91,9 @@ void load_selected(ColumnsEdit &e, TemplateDialog &d) {
 // A field's text as the stored form keeps it; none after telling the user
 // why not, with the focus on the field.
 std::optional<std::string> stored_field(AppState &app, TemplateDialog &d, int id, const QString &text) {
-    std::optional<std::string> bytes = text.isEmpty() ? std::nullopt : ansi_text(text);
-    if (!bytes)
-        show_message(app, text.isEmpty() ? kMsgInvalid : kMsgNotStorable, TESS_MB_OK | TESS_MB_ICONASTERISK);
+    if (text.isEmpty())
+        show_message(app, kMsgInvalid, TESS_MB_OK | TESS_MB_ICONASTERISK);
+    std::optional<std::string> bytes = text.isEmpty() ? std::nullopt : ansi_or_refused(app, text);
     if (!bytes || !expression_compiles(app, *bytes)) {
         d.set_focus(id);
         return std::nullopt;

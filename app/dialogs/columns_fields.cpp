@@ -1,7 +1,5 @@
 #include "app/dialogs/columns_fields.h"
 
-#include "platform/qt/charset.h"
-
 namespace tess::app {
 
 std::optional<unsigned> field_number(const QString &text) {
@@ -17,13 +15,6 @@ std::optional<unsigned> field_number(const QString &text) {
     if (n > 0xFFFF)
         return std::nullopt;
     return n;
-}
-
-std::optional<std::string> ansi_text(const QString &text) {
-    std::string bytes = platform::qt::to_ansi(text);
-    if (platform::qt::from_ansi(bytes) != text)
-        return std::nullopt;
-    return bytes;
 }
 
 }  // namespace tess::app

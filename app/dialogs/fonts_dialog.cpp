@@ -15,6 +15,7 @@
 
 #include "app/dialogs/columns_fields.h"
 #include "app/dialogs/columns_measure.h"
+#include "app/dialogs/dialog_text.h"
 #include "app/dialogs/fonts_create.h"
 #include "app/dialogs/printer_context.h"
 #include "app/shell/messages.h"
@@ -56,8 +57,9 @@ QString size_text(int points) { return QString::asprintf("%4d", points); }
 
 // A face can be chosen only when its name fits the stored form as it is.
 bool storable_face(const QString &family) {
-    const std::optional<std::string> bytes = ansi_text(family);
-    return bytes && !bytes->empty() && bytes->size() <= kFaceBytes;
+    if (family.isEmpty() || !storable_in_ansi(family))
+        return false;
+    return platform::qt::to_ansi(family).size() <= kFaceBytes;
 }
 
 // The faces of the device.  Qt draws every face of its font database on

@@ -30,7 +30,6 @@ namespace {
 namespace platform = tess::platform;
 
 constexpr char kDefaultExtension[] = ".TPR";
-constexpr char kPatternFiles[] = "*.TPR";
 
 bool is_separator(char c) { return c == '\\' || c == '/'; }
 
@@ -119,29 +118,34 @@ int create_beside(const std::string &target, std::string &temp) {
 
 }  // namespace
 
-EnvironmentFileName environment_file_name(std::string_view typed) {
+EnvironmentFileName default_extension_name(std::string_view typed, std::string_view extension) {
     EnvironmentFileName out{std::string(typed), false};
     std::string &name = out.name;
     if (name.empty())
         return out;
+    const std::string pattern_files = "*" + std::string(extension);
     const bool ends_in_separator = is_separator(name.back());
     const bool directory = !ends_in_separator && is_directory(name);
     if (!ends_in_separator && !directory && file_part(name).find('.') == std::string::npos) {
-        name += kDefaultExtension;
+        name += extension;
         for (char &c : name)
             c = lower_ascii(c);
     }
     if (name == "..") {
         name += "\\";
-        name += kPatternFiles;
+        name += pattern_files;
     } else if (ends_in_separator) {
-        name += kPatternFiles;
+        name += pattern_files;
     } else if (directory) {
         name += "\\";
-        name += kPatternFiles;
+        name += pattern_files;
     }
     out.pattern = name.find_first_of("*?") != std::string::npos;
     return out;
+}
+
+EnvironmentFileName environment_file_name(std::string_view typed) {
+    return default_extension_name(typed, kDefaultExtension);
 }
 
 int save_environment(const Environment &env, EnvironmentFileState &state, const EnvironmentFileHost &host,

@@ -63,6 +63,9 @@ struct EnvironmentFileName {
     bool pattern = false;  // contains "*" or "?": to be listed, never opened
 };
 EnvironmentFileName environment_file_name(std::string_view typed);
+// The same rules for the files of another extension (".DBF" gives table
+// names and patterns of "*.DBF").
+EnvironmentFileName default_extension_name(std::string_view typed, std::string_view extension);
 
 // Writes env to the file `name` (Save, Save As, and ask to save).
 // full_path, when given, is where the file goes and `name` is kept as the

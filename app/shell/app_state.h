@@ -29,8 +29,9 @@ struct AppState;
 using CommandHandler = std::function<void(AppState &, int command)>;
 
 // What later parts of the program provide to the frame.  Empty members
-// are parts not built yet: the commands that need them stay grayed, and
-// the steps of start-up, recovery and shutdown that call them do nothing.
+// are parts not built yet: the commands that need them say so when
+// chosen, and the steps of start-up, recovery and shutdown that call them
+// do nothing.
 struct PartHooks {
     // Run and Close of the environment (browse windows, tables).
     std::function<void(AppState &)> run;

@@ -97,9 +97,7 @@ void cmd_close(AppState &app, int) { close_run(app); }
 
 void cmd_run(AppState &app, int) { app.parts.run(app); }
 
-void cmd_not_implemented(AppState &app, int) {
-    show_text(app, QStringLiteral("Sorry! This option is not implemented yet"), TESS_MB_OK | TESS_MB_ICONASTERISK);
-}
+void cmd_not_implemented(AppState &app, int) { show_not_implemented(app); }
 
 // 236 (Ctrl+C): only while a dialog is being designed, the "&Controls"
 // popup opens at the design window's top-left corner.
@@ -141,6 +139,27 @@ void cmd_window(AppState &app, int command) {
     }
 }
 
+// The commands of the program's own table: the menu's items, the keys of
+// the accelerator table, and the commands reached only by a WM_COMMAND
+// sent to the frame.  Any other number is the frame's (the window list).
+bool program_command(AppState &app, int command) {
+    switch (command) {
+    case kCmdNotImplemented:
+    case kCmdHelpIndex:
+    case kCmdHelpKeys:
+    case kCmdHelpOnHelp: return true;
+    default: break;
+    }
+    if (!app.frame)
+        return false;
+    if (app.frame->action(command))
+        return true;
+    for (const auto &a : app.frame->accelerators())
+        if (a.command == command)
+            return true;
+    return false;
+}
+
 // An item can be chosen when it and every popup around it are enabled.
 bool reachable(QAction *a) {
     if (!a->isEnabled())
@@ -152,6 +171,10 @@ bool reachable(QAction *a) {
 }
 
 }  // namespace
+
+void show_not_implemented(AppState &app) {
+    show_text(app, QStringLiteral("Sorry! This option is not implemented yet"), TESS_MB_OK | TESS_MB_ICONASTERISK);
+}
 
 void set_command_handler(AppState &app, int command, CommandHandler handler) {
     if (handler)
@@ -199,13 +222,14 @@ bool command_available(AppState &app, int command) {
 
 void dispatch_command(AppState &app, int command) {
     auto it = app.commands.find(command);
-    if (it == app.commands.end()) {
+    if (it == app.commands.end() && !program_command(app, command)) {
         if (app.frame)
             app.frame->default_command(command);
         return;
     }
-    // A copy: the handler may replace its own entry.
-    const CommandHandler handler = it->second;
+    // A command of the program whose part is not there yet says so.
+    // The handler is a copy: it may replace its own entry.
+    const CommandHandler handler = command_available(app, command) ? it->second : cmd_not_implemented;
     run_recovering(app, [&] { handler(app, command); });
 }
 
@@ -213,14 +237,10 @@ void accelerator_command(AppState &app, int command) {
     app.ctrl_down = false;
     app.shift_down = false;
     apply_enabling_rules(app);
-    if (QAction *a = app.frame ? app.frame->action(command) : nullptr) {
-        // A grayed item's key does nothing, nor does the key of an item in
-        // a grayed popup.
-        if (!reachable(a))
-            return;
-    } else if (!command_available(app, command)) {
+    // A grayed item's key does nothing, nor does the key of an item in a
+    // grayed popup.
+    if (QAction *a = app.frame ? app.frame->action(command) : nullptr; a && !reachable(a))
         return;
-    }
     dispatch_command(app, command);
 }
 

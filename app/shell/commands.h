@@ -109,10 +109,15 @@ void set_command_handler(AppState &app, int command, CommandHandler handler);
 // handler relies on are there.
 bool command_available(AppState &app, int command);
 
+// "Sorry! This option is not implemented yet": what a command, or a
+// button of a dialog, whose part is not built yet shows.
+void show_not_implemented(AppState &app);
+
 // WM_COMMAND: runs the command under the main recovery point, so that an
 // engine error answered No ends the command and the program goes back to
-// its message loop.  Numbers without a handler go to the frame's default
-// handling (the window list).
+// its message loop.  A command of the program that is not built shows
+// the not-implemented message; numbers that are not the program's go to
+// the frame's default handling (the window list).
 void dispatch_command(AppState &app, int command);
 
 // An accelerator key: the menu's rules are applied first, as before any

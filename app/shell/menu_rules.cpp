@@ -95,7 +95,7 @@ void apply_enabling_rules(AppState &app) {
             continue;
         auto rule = rules.items.find(cmd);
         const bool allowed = rule == rules.items.end() || rule->second;
-        action->setEnabled(allowed && command_available(app, cmd));
+        action->setEnabled(allowed);
     }
     for (const auto &[text, on] : rules.popups)
         if (QMenu *m = app.frame->popup(text))

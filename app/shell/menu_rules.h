@@ -46,10 +46,10 @@ MenuRules enabling_rules(const MenuFacts &facts);
 MenuFacts gather_menu_facts(AppState &app);
 
 // WM_INITMENU: applies the rules to the frame's menu.  An item is enabled
-// only when its rule holds and its command is built; an item the rules do
-// not name is enabled when its command is built, except "&Skip Deleted",
-// which Run and Close switch.  The "&Skip Deleted" check mark follows
-// engine setting 4.
+// when its rule holds, and an item the rules do not name always, except
+// "&Skip Deleted", which Run and Close switch; a command whose part is not
+// built yet stays offered and says so when chosen.  The "&Skip Deleted"
+// check mark follows engine setting 4.
 void apply_enabling_rules(AppState &app);
 
 }  // namespace tess::app

@@ -38,10 +38,14 @@ protected:
     }
 };
 
+// The library's own name for its template, qualified by the library's
+// name so that it never meets a dialog of the program.
+const QString kTemplateName = QStringLiteral("TESSDB.INDEX");
+
 // The template of the window when the program's resources lack it.
 DialogTemplate fallback_template() {
     DialogTemplate t;
-    t.name = QStringLiteral("INDEX");
+    t.name = kTemplateName;
     t.style = WS_POPUP | WS_CAPTION;
     t.x = 9, t.y = 19, t.cx = 193, t.cy = 67;
     t.title = QStringLiteral("VELTHORNE Data Base");
@@ -79,7 +83,7 @@ struct ProgressWindow {
 
 ProgressWindow *progress_open(uint16_t owner, const char *caption, const char *source, const char *target,
                               const char *message, const char *total) {
-    const DialogTemplate *found = find_dialog_template(QStringLiteral("INDEX"));
+    const DialogTemplate *found = find_dialog_template(kTemplateName);
     const DialogTemplate t = found ? *found : fallback_template();
     auto w = std::make_unique<ProgressWindow>();
     w->dialog = std::make_unique<TemplateDialog>(t, DialogProc{}, window_from_handle(owner));

@@ -1,6 +1,8 @@
 // The library's progress window (the odometer) as a Qt window built from
-// the "INDEX" dialog template; the engine drives it through the UI
-// services table.
+// the library's "INDEX" dialog template; the engine drives it through the
+// UI services table.  The program's resources hold the library's templates
+// under the library's name ("TESSDB.INDEX"), apart from the program's own
+// dialogs, whose index definition dialog is called "INDEX" too.
 #pragma once
 
 #include <cstdint>

@@ -253,6 +253,13 @@ TEST_F(ColumnsDialog, CancelLeavesTheColumnsAsTheyWere) {
 
 TEST_F(ColumnsDialog, AColumnWithoutBothTextsOrWithTextsThatCannotBeStoredIsRefused) {
     make_client_table();
+    // The message names the text that cannot be stored.
+    auto not_storable = [](const char16_t *text) {
+        return QStringLiteral(
+                   "Invalid characters in [%1]. Only the characters of the Windows character set can be "
+                   "stored")
+            .arg(QString::fromUtf16(text));
+    };
     struct Case {
         const char16_t *expression;
         const char16_t *heading;
@@ -263,10 +270,8 @@ TEST_F(ColumnsDialog, AColumnWithoutBothTextsOrWithTextsThatCannotBeStoredIsRefu
         {u"", u"\"Name\"", QStringLiteral("Invalid Information"), app::kColumnExpression},
         {u"   ", u"\"Name\"", QStringLiteral("Invalid Information"), app::kColumnExpression},
         {u"Name", u"", QStringLiteral("Invalid Information"), app::kColumnHeading},
-        {u"Name", u"\"\u03A9\"", QStringLiteral("This text holds characters that cannot be stored"),
-         app::kColumnHeading},
-        {u"Name + \"\u20AC\u2603\"", u"\"N\"", QStringLiteral("This text holds characters that cannot be stored"),
-         app::kColumnExpression},
+        {u"Name", u"\"\u03A9\"", not_storable(u"\"\u03A9\""), app::kColumnHeading},
+        {u"Name + \"\u20AC\u2603\"", u"\"N\"", not_storable(u"Name + \"\u20AC\u2603\""), app::kColumnExpression},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(QString::fromUtf16(c.expression).toStdString() + " / " +

@@ -3,6 +3,7 @@
 #include <QAction>
 #include <QClipboard>
 #include <QGuiApplication>
+#include <QKeySequence>
 #include <QMimeData>
 
 #include <gtest/gtest.h>
@@ -118,23 +119,23 @@ TEST(MenuRules, DeleteItemReadsRecallForADeletedRecord) {
     EXPECT_FALSE(app::enabling_rules(f).items.at(kCmdDeleteRecord));
 }
 
-TEST(FrameRules, IdleProgramOffersOnlyWhatWorks) {
+TEST(FrameRules, IdleProgramGraysWhatTheRulesGray) {
     QGuiApplication::clipboard()->clear();
     ProgramDriver p;
     ASSERT_TRUE(p.started());
-    // Built and allowed in the idle state.
-    for (int cmd : {kCmdNew, kCmdExit, kCmdAbout, kCmdSkipDeleted, kCmdTile, kCmdCascade, kCmdCloseAll,
-                    kCmdArrangeIcons, kCmdOpen, kCmdHomeDirectory})
-        EXPECT_TRUE(p.item(cmd).enabled) << cmd;
-    // Everything else is grayed: by the rules, or because the part that
-    // carries it out is not there yet (Data Bases...).
+    // Allowed in the idle state: built, or not built yet and saying so.
     for (int cmd :
-         {kCmdRun,     kCmdRunReport,   kCmdRunTotal,    kCmdRunFunction,  kCmdClose,         kCmdSave,
-          kCmdSaveAs,  kCmdPrintSource, kCmdPack,        kCmdPackMemos,    kCmdNewRecord,     kCmdDeleteRecord,
-          kCmdCut,     kCmdCopy,        kCmdPaste,       kCmdKey,          kCmdTop,           kCmdBottom,
-          kCmdGoTo,    kCmdLocate,      kCmdDatabases,   kCmdColumns,      kCmdFilter,        kCmdFonts,
-          kCmdPreface, kCmdReport,      kCmdTotal,       kCmdFunction,     kCmdEvaluate,      kCmdCreateModify,
-          kCmdCopyTo,  kCmdAppendFrom,  kCmdScanRecords, kCmdCountRecords, kCmdSumExpressions})
+         {kCmdNew, kCmdExit, kCmdAbout, kCmdSkipDeleted, kCmdTile, kCmdCascade, kCmdCloseAll, kCmdArrangeIcons,
+          kCmdOpen, kCmdHomeDirectory, kCmdDatabases, kCmdPrintSource, kCmdEvaluate, kCmdCreateModify})
+        EXPECT_TRUE(p.item(cmd).enabled) << cmd;
+    // Grayed by the rules: no database, not running, not designing.
+    for (int cmd :
+         {kCmdRun,           kCmdRunReport, kCmdRunTotal,  kCmdRunFunction, kCmdClose,        kCmdSave,
+          kCmdSaveAs,        kCmdPack,      kCmdPackMemos, kCmdNewRecord,   kCmdDeleteRecord, kCmdCut,
+          kCmdCopy,          kCmdPaste,     kCmdKey,       kCmdTop,         kCmdBottom,       kCmdGoTo,
+          kCmdLocate,        kCmdColumns,   kCmdFilter,    kCmdFonts,       kCmdPreface,      kCmdReport,
+          kCmdTotal,         kCmdFunction,  kCmdCopyTo,    kCmdAppendFrom,  kCmdScanRecords,  kCmdCountRecords,
+          kCmdSumExpressions})
         EXPECT_FALSE(p.item(cmd).enabled) << cmd;
     EXPECT_FALSE(p.popup_enabled(app::kDialogsPopup));
     EXPECT_FALSE(p.popup_enabled(app::kControlsPopup));
@@ -144,23 +145,38 @@ TEST(FrameRules, IdleProgramOffersOnlyWhatWorks) {
     EXPECT_FALSE(p.item(kCmdSkipDeleted).checked);
 }
 
-TEST(FrameRules, UnbuiltCommandStaysGrayedWhenItsRuleHolds) {
+TEST(FrameRules, UnbuiltCommandSaysSoWhenItsRuleHolds) {
+    const QString not_implemented = QStringLiteral("Sorry! This option is not implemented yet");
     ProgramDriver p;
     ASSERT_TRUE(p.started());
-    // Without the part that saves, Save stays grayed even when its rule holds.
+    // Without the part that saves, Save is offered once its rule holds,
+    // and says it is not there yet.
     p.app().parts.save_as_dialog = nullptr;
     p.app().parts.save_to_file = nullptr;
-    p.app().env.databases.emplace_back();
     EXPECT_FALSE(p.item(kCmdSave).enabled);
-    EXPECT_FALSE(p.item(kCmdTotal).enabled);
+    p.app().env.databases.emplace_back();
+    EXPECT_TRUE(p.item(kCmdSave).enabled);
+    EXPECT_TRUE(p.item(kCmdTotal).enabled);
+    p.send(kCmdSave);
+    p.send(kCmdTotal);
+    // The same through a key, and for a command reached only by WM_COMMAND.
+    p.press(QKeySequence(Qt::CTRL | Qt::Key_T));
+    p.send(kCmdHelpIndex);
+    ASSERT_EQ(p.boxes().size(), 4u);
+    for (const auto &box : p.boxes())
+        EXPECT_EQ(box.text, not_implemented);
+    EXPECT_EQ(p.unexpected_boxes(), 4);  // each box answered with its OK
+
     int saved = 0;
     p.app().parts.save_as_dialog = [&](app::AppState &) { return ++saved; };
     p.app().parts.save_to_file = [&](app::AppState &, const std::string &) { return ++saved; };
-    EXPECT_TRUE(p.item(kCmdSave).enabled);
-    EXPECT_TRUE(p.item(kCmdSaveAs).enabled);
     // Save on an untitled environment opens Save As.
     p.send(kCmdSave);
     EXPECT_EQ(saved, 1);
+    EXPECT_EQ(p.boxes().size(), 4u);
+    // Numbers that are not the program's commands stay the frame's.
+    p.send(9999);
+    EXPECT_EQ(p.boxes().size(), 4u);
 }
 
 TEST(FrameRules, SkipDeletedFollowsProfileAndToggles) {

@@ -109,9 +109,14 @@ TEST(ResourceScripts, ProgramResourcesLoad) {
     EXPECT_FALSE(has_string(11240));  // "&Delete Record" has no help text
     ASSERT_TRUE(load_dialog_templates(QString(), &error)) << error.toStdString();
     ASSERT_NE(find_dialog_template(QStringLiteral("AboutBox")), nullptr);
+    // The library's progress window and the program's index definition
+    // dialog share the name INDEX; the library's is kept under its name.
+    const DialogTemplate *progress = find_dialog_template(QStringLiteral("TESSDB.INDEX"));
+    ASSERT_NE(progress, nullptr);
+    EXPECT_EQ(QRect(progress->x, progress->y, progress->cx, progress->cy), QRect(9, 19, 193, 67));
     const DialogTemplate *index = find_dialog_template(QStringLiteral("INDEX"));
     ASSERT_NE(index, nullptr);
-    EXPECT_EQ(QRect(index->x, index->y, index->cx, index->cy), QRect(9, 19, 193, 67));
+    EXPECT_EQ(index->title, QStringLiteral("Index Definition for %s"));
 }
 
 TEST(ResourceScripts, CodePage1252RoundTripsEveryByte) {
