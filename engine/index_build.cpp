@@ -135,6 +135,8 @@ int16_t fill_index(Instance *in, Area *a, Index *x) {
 
     size_t length = a->record_length;
     size_t per_read = length ? setup.block_bytes / length : 0;
+    // The table is read a block at a time; a small table in one read of its size.
+    per_read = std::min<size_t>(per_read, std::max<uint32_t>(a->record_count, 1));
     std::vector<char> buffer;
     std::vector<char> image(length + 1, '\0');
     if (per_read == 0)
@@ -152,9 +154,7 @@ int16_t fill_index(Instance *in, Area *a, Index *x) {
     while (record < a->record_count) {
         int fd = use_file(in, &a->file);
         size_t want = std::min<uint64_t>(per_read, a->record_count - record) * length;
-        long got = fd < 0 || platform::file_seek(fd, offset, SEEK_SET) != offset
-                       ? -1
-                       : platform::file_read(fd, buffer.data(), want);
+        long got = fd < 0 ? -1 : platform::file_read_at(fd, offset, buffer.data(), want);
         if (got < static_cast<long>(length))
             break;
         size_t records = static_cast<size_t>(got) / length;

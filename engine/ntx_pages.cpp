@@ -49,6 +49,7 @@
 #include <bitset>
 #include <cstring>
 #include <memory>
+#include <unordered_map>
 
 #include "engine/files.h"
 #include "engine/locking.h"
@@ -78,48 +79,93 @@ using platform::put32;
 
 // One slot of the instance's page cache.
 struct Slot {
-    uint16_t counter = 0;    // the index's change counter when the page was read
+    // The index's change counter when the page was read, less the changes
+    // of our own made to the index since it was opened (Index::own_changes):
+    // adding those back gives the counter under which the page is still
+    // current, so our own changes need not visit every slot.
+    uint16_t counter = 0;
     uint32_t offset = 0;     // file offset of the page
     Index *owner = nullptr;  // descriptor the page belongs to; null: free slot
-    uint16_t stamp = 0;      // use stamp, from the cache's clock
     bool changed = false;    // must be written before the slot is reused
     int pins = 0;            // page references alive
+    Slot *older = nullptr;   // the use list: the slot used just before this one
+    Slot *newer = nullptr;   // and just after it
     unsigned char bytes[kNtxPageSize] = {};
 };
 
 namespace {
 
+// Where a page of an index lives in the cache.
+struct PageKey {
+    const Index *owner;
+    uint32_t offset;
+    bool operator==(const PageKey &) const = default;
+};
+
+struct PageKeyHash {
+    size_t operator()(const PageKey &k) const noexcept {
+        auto p = static_cast<uint64_t>(reinterpret_cast<uintptr_t>(k.owner));
+        return static_cast<size_t>((p ^ (static_cast<uint64_t>(k.offset) << 20)) * 0x9E3779B97F4A7C15ull >> 16);
+    }
+};
+
+// The slots, a map from page to slot and the slots in order of use, so
+// that finding a page and choosing a slot to reuse cost the same whatever
+// the number of slots.  Free slots stand at the oldest end.
 struct PageCache {
     std::vector<std::unique_ptr<Slot>> slots;
-    uint16_t clock = 0;
+    std::unordered_map<PageKey, Slot *, PageKeyHash> where;
+    Slot *oldest = nullptr;
+    Slot *newest = nullptr;
 };
+
+void unlink(PageCache *cache, Slot *s) {
+    (s->older ? s->older->newer : cache->oldest) = s->newer;
+    (s->newer ? s->newer->older : cache->newest) = s->older;
+    s->older = s->newer = nullptr;
+}
+
+// Marks s as the most recently used slot.
+void touch(PageCache *cache, Slot *s) {
+    if (cache->newest == s)
+        return;
+    unlink(cache, s);
+    s->older = cache->newest;
+    (cache->newest ? cache->newest->newer : cache->oldest) = s;
+    cache->newest = s;
+}
+
+// Frees s (its page is gone or cannot be trusted) and puts it first in
+// line for reuse.
+void release(PageCache *cache, Slot *s) {
+    if (s->owner)
+        cache->where.erase(PageKey{s->owner, s->offset});
+    s->owner = nullptr;
+    s->changed = false;
+    unlink(cache, s);
+    s->newer = cache->oldest;
+    (cache->oldest ? cache->oldest->older : cache->newest) = s;
+    cache->oldest = s;
+}
+
+Slot *add_slot(PageCache *cache) {
+    cache->slots.push_back(std::make_unique<Slot>());
+    Slot *s = cache->slots.back().get();
+    release(cache, s);
+    return s;
+}
 
 PageCache *cache_of(Instance *in) {
     if (!in->page_cache) {
         auto cache = std::make_shared<PageCache>();
         size_t n = static_cast<size_t>(std::max<int16_t>(in->cache_pages, 1));
+        cache->slots.reserve(n);
+        cache->where.reserve(n);
         for (size_t i = 0; i < n; ++i)
-            cache->slots.push_back(std::make_unique<Slot>());
+            add_slot(cache.get());
         in->page_cache = cache;
     }
     return static_cast<PageCache *>(in->page_cache.get());
-}
-
-void stamp_slot(PageCache *cache, Slot *s) {
-    if (cache->clock == 65535) {
-        // Renumber from 1 in the order of the old stamps, so that the
-        // relative age of the pages survives the wrap.
-        std::vector<Slot *> order;
-        for (auto &slot : cache->slots)
-            if (slot->stamp)
-                order.push_back(slot.get());
-        std::stable_sort(order.begin(), order.end(), [](Slot *a, Slot *b) { return a->stamp < b->stamp; });
-        uint16_t next = 1;
-        for (Slot *slot : order)
-            slot->stamp = next++;
-        cache->clock = static_cast<uint16_t>(next - 1);
-    }
-    s->stamp = ++cache->clock;
 }
 
 int16_t write_slot(Instance *in, Slot *s) {
@@ -132,28 +178,28 @@ int16_t write_slot(Instance *in, Slot *s) {
 }
 
 // The least recently used slot that no reference holds, written first
-// when it is changed; a new slot when every one is held.
+// when it is changed; a new slot when every one is held.  The slot is
+// free when it comes back.
 int16_t take_slot(Instance *in, PageCache *cache, Slot **out) {
-    Slot *best = nullptr;
-    for (auto &slot : cache->slots) {
-        if (slot->pins)
-            continue;
-        if (!best || slot->stamp <= best->stamp)
-            best = slot.get();
-    }
-    if (!best) {
-        cache->slots.push_back(std::make_unique<Slot>());
-        best = cache->slots.back().get();
-    }
+    Slot *best = cache->oldest;
+    while (best && best->pins)
+        best = best->newer;
+    if (!best)
+        best = add_slot(cache);
     if (best->owner && best->changed) {
         int16_t rc = write_slot(in, best);
         if (rc)
             return rc;
     }
-    best->owner = nullptr;
-    best->changed = false;
+    release(cache, best);
     *out = best;
     return 0;
+}
+
+// The effective change counter of a cached page.
+uint16_t slot_counter(const Slot *s, const Index *x) { return static_cast<uint16_t>(s->counter + x->own_changes); }
+void set_slot_counter(Slot *s, const Index *x) {
+    s->counter = static_cast<uint16_t>(header_counter(x) - x->own_changes);
 }
 
 // Whether others may change the file between our operations: other
@@ -211,40 +257,35 @@ int16_t load(Instance *in, Index *x, uint32_t offset, bool read, bool tree_page,
         return damaged(x);
     PageCache *cache = cache_of(in);
     Slot *found = nullptr;
-    for (auto &slot : cache->slots)
-        if (slot->owner == x && slot->offset == offset) {
-            found = slot.get();
-            break;
-        }
+    if (auto at = cache->where.find(PageKey{x, offset}); at != cache->where.end())
+        found = at->second;
     // Another program changed the index since this page was read.
-    if (found && read && others_write(in, x) && found->counter != header_counter(x) && !found->changed) {
+    if (found && read && others_write(in, x) && slot_counter(found, x) != header_counter(x) && !found->changed) {
         if (!read_at(in, &x->file, offset, found->bytes, kNtxPageSize) || !sound_page(x, found->bytes, tree_page)) {
-            found->owner = nullptr;
-            found->stamp = 0;
+            release(cache, found);
             return damaged(x);
         }
-        found->counter = header_counter(x);
+        set_slot_counter(found, x);
     }
     if (!found) {
         int16_t rc = take_slot(in, cache, &found);
         if (rc)
             return rc;
         if (read) {
-            if (!read_at(in, &x->file, offset, found->bytes, kNtxPageSize) || !sound_page(x, found->bytes, tree_page)) {
-                found->stamp = 0;
+            if (!read_at(in, &x->file, offset, found->bytes, kNtxPageSize) || !sound_page(x, found->bytes, tree_page))
                 return damaged(x);
-            }
         } else {
             init_page(x, found->bytes);
         }
         found->owner = x;
         found->offset = offset;
-        found->counter = header_counter(x);
+        set_slot_counter(found, x);
         found->changed = false;
+        cache->where.emplace(PageKey{x, offset}, found);
     } else if (!read) {
         init_page(x, found->bytes);
     }
-    stamp_slot(cache, found);
+    touch(cache, found);
     *out = PageRef();
     out->slot = found;
     out->index = x;
@@ -439,7 +480,7 @@ int16_t mark_changed(Instance *in, Index *x, PageRef &page) {
     // for an entry of an inner page must find 0.
     unsigned char *right = item_at(page, page.count());
     std::memset(right + 4, 0, static_cast<size_t>(x->item_size - 4));
-    stamp_slot(cache_of(in), page.slot);
+    touch(cache_of(in), page.slot);
     page.slot->changed = true;
     if (others_write(in, x))
         return write_slot(in, page.slot);
@@ -512,12 +553,10 @@ int16_t flush_index(Instance *in, Index *x) {
 void forget_pages(Instance *in, const Index *x) {
     if (!in || !in->page_cache)
         return;
-    for (auto &slot : cache_of(in)->slots)
-        if (slot->owner == x) {
-            slot->owner = nullptr;
-            slot->changed = false;
-            slot->stamp = 0;
-        }
+    PageCache *cache = cache_of(in);
+    for (auto &slot : cache->slots)
+        if (slot->owner == x)
+            release(cache, slot.get());
 }
 
 // ---- the bracket of an operation ------------------------------------------
@@ -560,11 +599,9 @@ IndexOp::~IndexOp() {
 
 int16_t begin_update(Instance *in, Index *x) {
     // Pages read under the old counter stay valid under the new one: the
-    // change is ours.
-    if (in->page_cache)
-        for (auto &slot : cache_of(in)->slots)
-            if (slot->owner == x)
-                ++slot->counter;
+    // change is ours (see Slot::counter).
+    (void)in;
+    ++x->own_changes;
     put16(x->header + kCounterAt, static_cast<uint16_t>(header_counter(x) + 1));
     x->header_changed = true;
     return 0;
