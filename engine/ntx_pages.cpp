@@ -113,6 +113,7 @@ struct PageKeyHash {
 // that finding a page and choosing a slot to reuse cost the same whatever
 // the number of slots.  Free slots stand at the oldest end.
 struct PageCache {
+    size_t capacity = 1;  // slots to keep; more only while every one is held
     std::vector<std::unique_ptr<Slot>> slots;
     std::unordered_map<PageKey, Slot *, PageKeyHash> where;
     Slot *oldest = nullptr;
@@ -157,12 +158,10 @@ Slot *add_slot(PageCache *cache) {
 
 PageCache *cache_of(Instance *in) {
     if (!in->page_cache) {
+        // Slots are made as pages come, up to the capacity: a large cache
+        // costs nothing until it fills.
         auto cache = std::make_shared<PageCache>();
-        size_t n = static_cast<size_t>(std::max<int16_t>(in->cache_pages, 1));
-        cache->slots.reserve(n);
-        cache->where.reserve(n);
-        for (size_t i = 0; i < n; ++i)
-            add_slot(cache.get());
+        cache->capacity = static_cast<size_t>(std::max<int16_t>(in->cache_pages, 1));
         in->page_cache = cache;
     }
     return static_cast<PageCache *>(in->page_cache.get());
@@ -177,11 +176,14 @@ int16_t write_slot(Instance *in, Slot *s) {
     return 0;
 }
 
-// The least recently used slot that no reference holds, written first
-// when it is changed; a new slot when every one is held.  The slot is
+// A free slot; else a new one while the cache is below its capacity;
+// else the least recently used slot that no reference holds, written
+// first when it is changed; a new slot when every one is held.  The slot is
 // free when it comes back.
 int16_t take_slot(Instance *in, PageCache *cache, Slot **out) {
     Slot *best = cache->oldest;
+    if (best && best->owner && cache->slots.size() < cache->capacity)
+        best = nullptr;  // no free slot, and room for another
     while (best && best->pins)
         best = best->newer;
     if (!best)
