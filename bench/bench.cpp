@@ -16,7 +16,9 @@
 // stops the program, so a fast wrong answer cannot win.  A workload that
 // changes the data works on fresh copies of the files each time.  ONLY,
 // when given, runs only the workloads whose name contains it (for
-// profiling one of them) and skips the memory runs.
+// profiling one of them) and skips the memory runs.  With the environment
+// variable TESS_BENCH_PROFILE=engine (or =sqlite) only that side runs,
+// unchecked, so that a profile shows nothing else.
 //
 // The engine is used only through its exported interface, tessdb.h.
 #include <sqlite3.h>
@@ -69,12 +71,12 @@ uint64_t mix(uint64_t x) {
 // One record, computed from its number alone so that nothing of the data
 // needs to stay in memory.
 struct Row {
-    char code[11];       // "K" + 9 digits, unique: the character key
-    int64_t cents;       // AMOUNT, 0.00 to 1000.00: the numeric key
-    bool active;         // ACTIVE
-    char name[21];       // NAME, 20 characters
-    char born[9];        // BORN, YYYYMMDD
-    int qty;             // QTY, 0 to 99999
+    char code[11];  // "K" + 9 digits, unique: the character key
+    int64_t cents;  // AMOUNT, 0.00 to 1000.00: the numeric key
+    bool active;    // ACTIVE
+    char name[21];  // NAME, 20 characters
+    char born[9];   // BORN, YYYYMMDD
+    int qty;        // QTY, 0 to 99999
 };
 
 // A permutation of the numbers below 2^29 (each step can be undone), so
@@ -150,10 +152,10 @@ std::string describe(const Answer &a) {
 
 struct Workload {
     std::string name;
-    std::function<void()> prepare;  // before each repetition, untimed: fresh copies
-    std::function<Answer()> tess;   // timed
-    std::function<Answer()> sqlite; // timed
-    bool changes = false;  // the answers are the state of the files both sides left
+    std::function<void()> prepare;   // before each repetition, untimed: fresh copies
+    std::function<Answer()> tess;    // timed
+    std::function<Answer()> sqlite;  // timed
+    bool changes = false;            // the answers are the state of the files both sides left
 };
 
 struct Outcome {
@@ -165,6 +167,19 @@ struct Outcome {
 using StateCheck = std::function<void(const std::string &)>;
 
 Outcome run(const Workload &w, int repetitions, const StateCheck &check_state) {
+    if (const char *side = std::getenv("TESS_BENCH_PROFILE")) {
+        bool engine = std::string(side) == "engine";
+        std::vector<double> times;
+        for (int rep = 0; rep < repetitions; ++rep) {
+            if (w.prepare)
+                w.prepare();
+            Clock::time_point start = Clock::now();
+            engine ? w.tess() : w.sqlite();
+            times.push_back(seconds_since(start));
+        }
+        std::printf("%-40s %10.4f (%s only)\n", w.name.c_str(), median(times), side);
+        return {w.name, median(times), 0};
+    }
     std::vector<double> t, s;
     for (int rep = 0; rep < repetitions; ++rep) {
         if (w.prepare)
@@ -352,8 +367,8 @@ void generate(const Files &f, uint64_t size) {
         uint64_t had = 0;
         std::string version;
         in >> had >> version;
-        if (had == size && version == kDataVersion && fs::exists(f.base_dbf) && fs::exists(f.base_code) && fs::exists(f.base_amount) &&
-            fs::exists(f.base_db) && fs::exists(f.plain_db))
+        if (had == size && version == kDataVersion && fs::exists(f.base_dbf) && fs::exists(f.base_code) &&
+            fs::exists(f.base_amount) && fs::exists(f.base_db) && fs::exists(f.plain_db))
             return;
     }
     std::printf("generating %" PRIu64 " records in %s\n", size, f.dir.c_str());
@@ -372,8 +387,9 @@ void generate(const Files &f, uint64_t size) {
     {
         Files::remove_db(f.plain_db);
         Db d(f.plain_db);
-        d.exec("CREATE TABLE t(id INTEGER PRIMARY KEY, code TEXT, amount REAL, active INTEGER, name TEXT, born TEXT, "
-               "qty INTEGER)");
+        d.exec(
+            "CREATE TABLE t(id INTEGER PRIMARY KEY, code TEXT, amount REAL, active INTEGER, name TEXT, born TEXT, "
+            "qty INTEGER)");
         d.exec("BEGIN");
         Statement ins(d, kInsert);
         for (uint64_t n = 1; n <= size; ++n) {
@@ -448,7 +464,8 @@ struct Bench {
                 [this, key, field, numeric, hash] {
                     Engine e;
                     e.use(f.dbf);
-                    e.check(DBINDEXDLL(e.h, (f.dir / (std::string("BUILD") + key + ".NTX")).c_str(), key), "DBINDEXDLL");
+                    e.check(DBINDEXDLL(e.h, (f.dir / (std::string("BUILD") + key + ".NTX")).c_str(), key),
+                            "DBINDEXDLL");
                     Answer a;
                     a.count = DBRECCOUNTDLL(e.h);
                     auto value = [&] { return numeric ? e.cents(field) : hash(e.field(field)); };
@@ -473,10 +490,10 @@ struct Bench {
                 }};
     }
 
-    Workload seeks(int16_t cache_pages) const {
+    Workload seeks(int16_t cache_pages, bool label = false) const {
         std::vector<uint64_t> records = random_records(size, ops, 11);
         std::string name = "exact seeks x" + std::to_string(ops);
-        if (cache_pages != kDefaultCachePages)
+        if (label)
             name += " (cache " + std::to_string(cache_pages) + ")";
         return {name, nullptr,
                 [this, records, cache_pages] {
@@ -537,46 +554,51 @@ struct Bench {
     }
 
     Workload count() const {
-        return {std::string("count of ") + kCondition, nullptr,
-                [this] {
-                    Engine e;
-                    e.use(f.base_dbf);
-                    uint16_t env = DBPARSERALLOCENVDLL(e.h, 128, 0, nullptr, nullptr);
-                    if (!env)
-                        fail("DBPARSERALLOCENVDLL failed");
-                    TessParserEnv *p = DBPARSERLOCKENV(env);
-                    std::vector<char> code(1024);
-                    char out[64];
-                    Answer a;
-                    std::string text = kCountThroughRoutine ? std::string("COUNT(1, \"") + kCondition + "\")" : kCondition;
-                    const char *source = text.c_str();
-                    e.check(DBPARSERCOMPILE(p, &source, code.data(), static_cast<uint16_t>(code.size())), "DBPARSERCOMPILE");
-                    if (kCountThroughRoutine) {
-                        e.check(DBPARSEREXECUTE(p, code.data(), nullptr, 0, out, sizeof out), "DBPARSEREXECUTE");
-                        if (DBPARSERRESULTTYPE(p) == 'R') {
-                            double v = 0;
-                            std::memcpy(&v, out, sizeof v);
-                            a.count = std::llround(v);
-                        } else {
-                            a.count = std::strtoll(std::string(out, static_cast<size_t>(std::clamp<int>(DBPARSERRESULTLENGTH(p), 0, 63))).c_str(), nullptr, 10);
-                        }
+        return {
+            std::string("count of ") + kCondition, nullptr,
+            [this] {
+                Engine e;
+                e.use(f.base_dbf);
+                uint16_t env = DBPARSERALLOCENVDLL(e.h, 128, 0, nullptr, nullptr);
+                if (!env)
+                    fail("DBPARSERALLOCENVDLL failed");
+                TessParserEnv *p = DBPARSERLOCKENV(env);
+                std::vector<char> code(1024);
+                char out[64];
+                Answer a;
+                std::string text = kCountThroughRoutine ? std::string("COUNT(1, \"") + kCondition + "\")" : kCondition;
+                const char *source = text.c_str();
+                e.check(DBPARSERCOMPILE(p, &source, code.data(), static_cast<uint16_t>(code.size())),
+                        "DBPARSERCOMPILE");
+                if (kCountThroughRoutine) {
+                    e.check(DBPARSEREXECUTE(p, code.data(), nullptr, 0, out, sizeof out), "DBPARSEREXECUTE");
+                    if (DBPARSERRESULTTYPE(p) == 'R') {
+                        double v = 0;
+                        std::memcpy(&v, out, sizeof v);
+                        a.count = std::llround(v);
                     } else {
-                        for (e.check(DBTOPDLL(e.h), "DBTOPDLL"); !DBEOFDLL(e.h); e.check(DBSKIPDLL(e.h, 1), "DBSKIPDLL")) {
-                            e.check(DBPARSEREXECUTE(p, code.data(), nullptr, 0, out, sizeof out), "DBPARSEREXECUTE");
-                            if (out[0] == 'T')
-                                ++a.count;
-                        }
+                        a.count = std::strtoll(
+                            std::string(out, static_cast<size_t>(std::clamp<int>(DBPARSERRESULTLENGTH(p), 0, 63)))
+                                .c_str(),
+                            nullptr, 10);
                     }
-                    DBPARSERUNLOCKENV(env);
-                    DBPARSERFREEENV(env);
-                    return a;
-                },
-                [this] {
-                    Db d(f.base_db);
-                    Answer a;
-                    a.count = d.value("SELECT count(*) FROM t WHERE amount > 500 AND active");
-                    return a;
-                }};
+                } else {
+                    for (e.check(DBTOPDLL(e.h), "DBTOPDLL"); !DBEOFDLL(e.h); e.check(DBSKIPDLL(e.h, 1), "DBSKIPDLL")) {
+                        e.check(DBPARSEREXECUTE(p, code.data(), nullptr, 0, out, sizeof out), "DBPARSEREXECUTE");
+                        if (out[0] == 'T')
+                            ++a.count;
+                    }
+                }
+                DBPARSERUNLOCKENV(env);
+                DBPARSERFREEENV(env);
+                return a;
+            },
+            [this] {
+                Db d(f.base_db);
+                Answer a;
+                a.count = d.value("SELECT count(*) FROM t WHERE amount > 500 AND active");
+                return a;
+            }};
     }
 
     // Checks after the changing workloads, untimed: the state of the files.
@@ -623,9 +645,9 @@ struct Bench {
                 true};
     }
 
-    Workload appends(int16_t cache_pages) const {
+    Workload appends(int16_t cache_pages, bool label = false) const {
         std::string name = "appends x" + std::to_string(ops) + ", 2 indexes";
-        if (cache_pages != kDefaultCachePages)
+        if (label)
             name += " (cache " + std::to_string(cache_pages) + ")";
         return changing(
             name,
@@ -714,9 +736,9 @@ struct Bench {
     std::vector<Workload> cache_sweep() const {
         std::vector<Workload> w;
         for (int16_t pages : kCacheSweep)
-            w.push_back(seeks(pages));
+            w.push_back(seeks(pages, true));
         for (int16_t pages : kCacheSweep)
-            w.push_back(appends(pages));
+            w.push_back(appends(pages, true));
         return w;
     }
 };

@@ -49,7 +49,6 @@
 #include <bitset>
 #include <cstring>
 #include <memory>
-#include <unordered_map>
 
 #include "engine/files.h"
 #include "engine/locking.h"
@@ -95,17 +94,72 @@ struct Slot {
 
 namespace {
 
-// Where a page of an index lives in the cache.
-struct PageKey {
-    const Index *owner;
-    uint32_t offset;
-    bool operator==(const PageKey &) const = default;
-};
+// The map from page to slot: open addressing with linear probing over a
+// power-of-two table at most half full, the key kept in the entry so that
+// a lookup reads one entry, not the slot.
+struct PageMap {
+    struct Entry {
+        const Index *owner = nullptr;  // null: empty
+        uint32_t offset = 0;
+        Slot *slot = nullptr;
+    };
+    std::vector<Entry> entries;
+    size_t used = 0;
 
-struct PageKeyHash {
-    size_t operator()(const PageKey &k) const noexcept {
-        auto p = static_cast<uint64_t>(reinterpret_cast<uintptr_t>(k.owner));
-        return static_cast<size_t>((p ^ (static_cast<uint64_t>(k.offset) << 20)) * 0x9E3779B97F4A7C15ull >> 16);
+    size_t mask() const { return entries.size() - 1; }
+    size_t home(const Index *owner, uint32_t offset) const {
+        uint64_t h = (static_cast<uint64_t>(reinterpret_cast<uintptr_t>(owner)) >> 4) * 0x9E3779B97F4A7C15ull;
+        h ^= static_cast<uint64_t>(offset / kNtxPageSize) * 0xC2B2AE3D27D4EB4Full;
+        return static_cast<size_t>(h ^ (h >> 29)) & mask();
+    }
+    Slot *find(const Index *owner, uint32_t offset) const {
+        if (entries.empty())
+            return nullptr;
+        for (size_t i = home(owner, offset);; i = (i + 1) & mask()) {
+            const Entry &e = entries[i];
+            if (!e.owner)
+                return nullptr;
+            if (e.owner == owner && e.offset == offset)
+                return e.slot;
+        }
+    }
+    void insert(const Index *owner, uint32_t offset, Slot *slot) {
+        if (2 * (used + 1) > entries.size())
+            grow();
+        size_t i = home(owner, offset);
+        while (entries[i].owner)
+            i = (i + 1) & mask();
+        entries[i] = Entry{owner, offset, slot};
+        ++used;
+    }
+    void erase(const Index *owner, uint32_t offset) {
+        if (entries.empty())
+            return;
+        size_t i = home(owner, offset);
+        while (entries[i].owner && !(entries[i].owner == owner && entries[i].offset == offset))
+            i = (i + 1) & mask();
+        if (!entries[i].owner)
+            return;
+        // Moves back the entries after the hole that probing would no
+        // longer reach.
+        for (size_t j = (i + 1) & mask(); entries[j].owner; j = (j + 1) & mask()) {
+            size_t k = home(entries[j].owner, entries[j].offset);
+            bool reachable = i <= j ? (i < k && k <= j) : (i < k || k <= j);
+            if (!reachable) {
+                entries[i] = entries[j];
+                i = j;
+            }
+        }
+        entries[i] = Entry{};
+        --used;
+    }
+    void grow() {
+        std::vector<Entry> old = std::move(entries);
+        entries.assign(std::max<size_t>(16, 2 * old.size()), Entry{});
+        used = 0;
+        for (const Entry &e : old)
+            if (e.owner)
+                insert(e.owner, e.offset, e.slot);
     }
 };
 
@@ -115,7 +169,7 @@ struct PageKeyHash {
 struct PageCache {
     size_t capacity = 1;  // slots to keep; more only while every one is held
     std::vector<std::unique_ptr<Slot>> slots;
-    std::unordered_map<PageKey, Slot *, PageKeyHash> where;
+    PageMap where;
     Slot *oldest = nullptr;
     Slot *newest = nullptr;
 };
@@ -140,7 +194,7 @@ void touch(PageCache *cache, Slot *s) {
 // line for reuse.
 void release(PageCache *cache, Slot *s) {
     if (s->owner)
-        cache->where.erase(PageKey{s->owner, s->offset});
+        cache->where.erase(s->owner, s->offset);
     s->owner = nullptr;
     s->changed = false;
     unlink(cache, s);
@@ -258,9 +312,7 @@ int16_t load(Instance *in, Index *x, uint32_t offset, bool read, bool tree_page,
     if (offset == 0 || offset % kNtxPageSize != 0)
         return damaged(x);
     PageCache *cache = cache_of(in);
-    Slot *found = nullptr;
-    if (auto at = cache->where.find(PageKey{x, offset}); at != cache->where.end())
-        found = at->second;
+    Slot *found = cache->where.find(x, offset);
     // Another program changed the index since this page was read.
     if (found && read && others_write(in, x) && slot_counter(found, x) != header_counter(x) && !found->changed) {
         if (!read_at(in, &x->file, offset, found->bytes, kNtxPageSize) || !sound_page(x, found->bytes, tree_page)) {
@@ -283,7 +335,7 @@ int16_t load(Instance *in, Index *x, uint32_t offset, bool read, bool tree_page,
         found->offset = offset;
         set_slot_counter(found, x);
         found->changed = false;
-        cache->where.emplace(PageKey{x, offset}, found);
+        cache->where.insert(x, offset, found);
     } else if (!read) {
         init_page(x, found->bytes);
     }
