@@ -41,6 +41,7 @@ struct Index {
     PathLevel path[kNtxPathLevels];  // the search path of the last operation
     uint16_t depth = 0;              // levels of path in use; 0: no position
     uint16_t path_counter = 0;       // the change counter when the path was made
+    uint16_t own_changes = 0;        // insertions and deletions of ours, the page cache's offset
     uint32_t last_record = 0;        // the entry the path stands on
     unsigned char last_key[kNtxMaxKeySize] = {};
     bool numeric_field = false;      // the key refers to a numeric field (index building)

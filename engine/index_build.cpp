@@ -27,6 +27,10 @@
 namespace tess::engine {
 namespace {
 
+// What one read of the key generation's pass takes from the table: enough
+// to read at the speed of the file, little beside the sort's blocks.
+constexpr size_t kBuildReadBytes = 1024 * 1024;
+
 // Compiles the key of x and fills the header with the key size and
 // decimals of its value.  0, 20, 36, 47, 104 or the compiler's code.
 int16_t compile_new_key(Instance *in, Area *a, Index *x, const std::string &expression) {
@@ -134,7 +138,11 @@ int16_t fill_index(Instance *in, Area *a, Index *x) {
         return rc;
 
     size_t length = a->record_length;
+    // The table is read in runs of records of at most a block; a small
+    // table in one read of its size.
     size_t per_read = length ? setup.block_bytes / length : 0;
+    per_read = std::min<size_t>(per_read, std::max<size_t>(kBuildReadBytes / std::max<size_t>(length, 1), 1));
+    per_read = std::min<size_t>(per_read, std::max<uint32_t>(a->record_count, 1));
     std::vector<char> buffer;
     std::vector<char> image(length + 1, '\0');
     if (per_read == 0)
@@ -152,9 +160,7 @@ int16_t fill_index(Instance *in, Area *a, Index *x) {
     while (record < a->record_count) {
         int fd = use_file(in, &a->file);
         size_t want = std::min<uint64_t>(per_read, a->record_count - record) * length;
-        long got = fd < 0 || platform::file_seek(fd, offset, SEEK_SET) != offset
-                       ? -1
-                       : platform::file_read(fd, buffer.data(), want);
+        long got = fd < 0 ? -1 : platform::file_read_at(fd, offset, buffer.data(), want);
         if (got < static_cast<long>(length))
             break;
         size_t records = static_cast<size_t>(got) / length;

@@ -78,48 +78,147 @@ using platform::put32;
 
 // One slot of the instance's page cache.
 struct Slot {
-    uint16_t counter = 0;    // the index's change counter when the page was read
+    // The index's change counter when the page was read, less the changes
+    // of our own made to the index since it was opened (Index::own_changes):
+    // adding those back gives the counter under which the page is still
+    // current, so our own changes need not visit every slot.
+    uint16_t counter = 0;
     uint32_t offset = 0;     // file offset of the page
     Index *owner = nullptr;  // descriptor the page belongs to; null: free slot
-    uint16_t stamp = 0;      // use stamp, from the cache's clock
     bool changed = false;    // must be written before the slot is reused
     int pins = 0;            // page references alive
+    Slot *older = nullptr;   // the use list: the slot used just before this one
+    Slot *newer = nullptr;   // and just after it
     unsigned char bytes[kNtxPageSize] = {};
 };
 
 namespace {
 
-struct PageCache {
-    std::vector<std::unique_ptr<Slot>> slots;
-    uint16_t clock = 0;
+// The map from page to slot: open addressing with linear probing over a
+// power-of-two table at most half full, the key kept in the entry so that
+// a lookup reads one entry, not the slot.
+struct PageMap {
+    struct Entry {
+        const Index *owner = nullptr;  // null: empty
+        uint32_t offset = 0;
+        Slot *slot = nullptr;
+    };
+    std::vector<Entry> entries;
+    size_t used = 0;
+
+    size_t mask() const { return entries.size() - 1; }
+    size_t home(const Index *owner, uint32_t offset) const {
+        uint64_t h = (static_cast<uint64_t>(reinterpret_cast<uintptr_t>(owner)) >> 4) * 0x9E3779B97F4A7C15ull;
+        h ^= static_cast<uint64_t>(offset / kNtxPageSize) * 0xC2B2AE3D27D4EB4Full;
+        return static_cast<size_t>(h ^ (h >> 29)) & mask();
+    }
+    Slot *find(const Index *owner, uint32_t offset) const {
+        if (entries.empty())
+            return nullptr;
+        for (size_t i = home(owner, offset);; i = (i + 1) & mask()) {
+            const Entry &e = entries[i];
+            if (!e.owner)
+                return nullptr;
+            if (e.owner == owner && e.offset == offset)
+                return e.slot;
+        }
+    }
+    void insert(const Index *owner, uint32_t offset, Slot *slot) {
+        if (2 * (used + 1) > entries.size())
+            grow();
+        size_t i = home(owner, offset);
+        while (entries[i].owner)
+            i = (i + 1) & mask();
+        entries[i] = Entry{owner, offset, slot};
+        ++used;
+    }
+    void erase(const Index *owner, uint32_t offset) {
+        if (entries.empty())
+            return;
+        size_t i = home(owner, offset);
+        while (entries[i].owner && !(entries[i].owner == owner && entries[i].offset == offset))
+            i = (i + 1) & mask();
+        if (!entries[i].owner)
+            return;
+        // Moves back the entries after the hole that probing would no
+        // longer reach.
+        for (size_t j = (i + 1) & mask(); entries[j].owner; j = (j + 1) & mask()) {
+            size_t k = home(entries[j].owner, entries[j].offset);
+            bool reachable = i <= j ? (i < k && k <= j) : (i < k || k <= j);
+            if (!reachable) {
+                entries[i] = entries[j];
+                i = j;
+            }
+        }
+        entries[i] = Entry{};
+        --used;
+    }
+    void grow() {
+        std::vector<Entry> old = std::move(entries);
+        entries.assign(std::max<size_t>(16, 2 * old.size()), Entry{});
+        used = 0;
+        for (const Entry &e : old)
+            if (e.owner)
+                insert(e.owner, e.offset, e.slot);
+    }
 };
+
+// The slots, a map from page to slot and the slots in order of use, so
+// that finding a page and choosing a slot to reuse cost the same whatever
+// the number of slots.  Free slots stand at the oldest end.
+struct PageCache {
+    size_t capacity = 1;  // slots to keep; more only while every one is held
+    std::vector<std::unique_ptr<Slot>> slots;
+    PageMap where;
+    Slot *oldest = nullptr;
+    Slot *newest = nullptr;
+};
+
+void unlink(PageCache *cache, Slot *s) {
+    (s->older ? s->older->newer : cache->oldest) = s->newer;
+    (s->newer ? s->newer->older : cache->newest) = s->older;
+    s->older = s->newer = nullptr;
+}
+
+// Marks s as the most recently used slot.
+void touch(PageCache *cache, Slot *s) {
+    if (cache->newest == s)
+        return;
+    unlink(cache, s);
+    s->older = cache->newest;
+    (cache->newest ? cache->newest->newer : cache->oldest) = s;
+    cache->newest = s;
+}
+
+// Frees s (its page is gone or cannot be trusted) and puts it first in
+// line for reuse.
+void release(PageCache *cache, Slot *s) {
+    if (s->owner)
+        cache->where.erase(s->owner, s->offset);
+    s->owner = nullptr;
+    s->changed = false;
+    unlink(cache, s);
+    s->newer = cache->oldest;
+    (cache->oldest ? cache->oldest->older : cache->newest) = s;
+    cache->oldest = s;
+}
+
+Slot *add_slot(PageCache *cache) {
+    cache->slots.push_back(std::make_unique<Slot>());
+    Slot *s = cache->slots.back().get();
+    release(cache, s);
+    return s;
+}
 
 PageCache *cache_of(Instance *in) {
     if (!in->page_cache) {
+        // Slots are made as pages come, up to the capacity: a large cache
+        // costs nothing until it fills.
         auto cache = std::make_shared<PageCache>();
-        size_t n = static_cast<size_t>(std::max<int16_t>(in->cache_pages, 1));
-        for (size_t i = 0; i < n; ++i)
-            cache->slots.push_back(std::make_unique<Slot>());
+        cache->capacity = static_cast<size_t>(std::max<int16_t>(in->cache_pages, 1));
         in->page_cache = cache;
     }
     return static_cast<PageCache *>(in->page_cache.get());
-}
-
-void stamp_slot(PageCache *cache, Slot *s) {
-    if (cache->clock == 65535) {
-        // Renumber from 1 in the order of the old stamps, so that the
-        // relative age of the pages survives the wrap.
-        std::vector<Slot *> order;
-        for (auto &slot : cache->slots)
-            if (slot->stamp)
-                order.push_back(slot.get());
-        std::stable_sort(order.begin(), order.end(), [](Slot *a, Slot *b) { return a->stamp < b->stamp; });
-        uint16_t next = 1;
-        for (Slot *slot : order)
-            slot->stamp = next++;
-        cache->clock = static_cast<uint16_t>(next - 1);
-    }
-    s->stamp = ++cache->clock;
 }
 
 int16_t write_slot(Instance *in, Slot *s) {
@@ -131,29 +230,32 @@ int16_t write_slot(Instance *in, Slot *s) {
     return 0;
 }
 
-// The least recently used slot that no reference holds, written first
-// when it is changed; a new slot when every one is held.
+// A free slot; else a new one while the cache is below its capacity;
+// else the least recently used slot that no reference holds, written
+// first when it is changed; a new slot when every one is held.  The slot is
+// free when it comes back.
 int16_t take_slot(Instance *in, PageCache *cache, Slot **out) {
-    Slot *best = nullptr;
-    for (auto &slot : cache->slots) {
-        if (slot->pins)
-            continue;
-        if (!best || slot->stamp <= best->stamp)
-            best = slot.get();
-    }
-    if (!best) {
-        cache->slots.push_back(std::make_unique<Slot>());
-        best = cache->slots.back().get();
-    }
+    Slot *best = cache->oldest;
+    if (best && best->owner && cache->slots.size() < cache->capacity)
+        best = nullptr;  // no free slot, and room for another
+    while (best && best->pins)
+        best = best->newer;
+    if (!best)
+        best = add_slot(cache);
     if (best->owner && best->changed) {
         int16_t rc = write_slot(in, best);
         if (rc)
             return rc;
     }
-    best->owner = nullptr;
-    best->changed = false;
+    release(cache, best);
     *out = best;
     return 0;
+}
+
+// The effective change counter of a cached page.
+uint16_t slot_counter(const Slot *s, const Index *x) { return static_cast<uint16_t>(s->counter + x->own_changes); }
+void set_slot_counter(Slot *s, const Index *x) {
+    s->counter = static_cast<uint16_t>(header_counter(x) - x->own_changes);
 }
 
 // Whether others may change the file between our operations: other
@@ -210,41 +312,34 @@ int16_t load(Instance *in, Index *x, uint32_t offset, bool read, bool tree_page,
     if (offset == 0 || offset % kNtxPageSize != 0)
         return damaged(x);
     PageCache *cache = cache_of(in);
-    Slot *found = nullptr;
-    for (auto &slot : cache->slots)
-        if (slot->owner == x && slot->offset == offset) {
-            found = slot.get();
-            break;
-        }
+    Slot *found = cache->where.find(x, offset);
     // Another program changed the index since this page was read.
-    if (found && read && others_write(in, x) && found->counter != header_counter(x) && !found->changed) {
+    if (found && read && others_write(in, x) && slot_counter(found, x) != header_counter(x) && !found->changed) {
         if (!read_at(in, &x->file, offset, found->bytes, kNtxPageSize) || !sound_page(x, found->bytes, tree_page)) {
-            found->owner = nullptr;
-            found->stamp = 0;
+            release(cache, found);
             return damaged(x);
         }
-        found->counter = header_counter(x);
+        set_slot_counter(found, x);
     }
     if (!found) {
         int16_t rc = take_slot(in, cache, &found);
         if (rc)
             return rc;
         if (read) {
-            if (!read_at(in, &x->file, offset, found->bytes, kNtxPageSize) || !sound_page(x, found->bytes, tree_page)) {
-                found->stamp = 0;
+            if (!read_at(in, &x->file, offset, found->bytes, kNtxPageSize) || !sound_page(x, found->bytes, tree_page))
                 return damaged(x);
-            }
         } else {
             init_page(x, found->bytes);
         }
         found->owner = x;
         found->offset = offset;
-        found->counter = header_counter(x);
+        set_slot_counter(found, x);
         found->changed = false;
+        cache->where.insert(x, offset, found);
     } else if (!read) {
         init_page(x, found->bytes);
     }
-    stamp_slot(cache, found);
+    touch(cache, found);
     *out = PageRef();
     out->slot = found;
     out->index = x;
@@ -439,7 +534,7 @@ int16_t mark_changed(Instance *in, Index *x, PageRef &page) {
     // for an entry of an inner page must find 0.
     unsigned char *right = item_at(page, page.count());
     std::memset(right + 4, 0, static_cast<size_t>(x->item_size - 4));
-    stamp_slot(cache_of(in), page.slot);
+    touch(cache_of(in), page.slot);
     page.slot->changed = true;
     if (others_write(in, x))
         return write_slot(in, page.slot);
@@ -512,12 +607,10 @@ int16_t flush_index(Instance *in, Index *x) {
 void forget_pages(Instance *in, const Index *x) {
     if (!in || !in->page_cache)
         return;
-    for (auto &slot : cache_of(in)->slots)
-        if (slot->owner == x) {
-            slot->owner = nullptr;
-            slot->changed = false;
-            slot->stamp = 0;
-        }
+    PageCache *cache = cache_of(in);
+    for (auto &slot : cache->slots)
+        if (slot->owner == x)
+            release(cache, slot.get());
 }
 
 // ---- the bracket of an operation ------------------------------------------
@@ -560,11 +653,9 @@ IndexOp::~IndexOp() {
 
 int16_t begin_update(Instance *in, Index *x) {
     // Pages read under the old counter stay valid under the new one: the
-    // change is ours.
-    if (in->page_cache)
-        for (auto &slot : cache_of(in)->slots)
-            if (slot->owner == x)
-                ++slot->counter;
+    // change is ours (see Slot::counter).
+    (void)in;
+    ++x->own_changes;
     put16(x->header + kCounterAt, static_cast<uint16_t>(header_counter(x) + 1));
     x->header_changed = true;
     return 0;

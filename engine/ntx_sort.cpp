@@ -27,7 +27,7 @@ using platform::put32;
 
 bool allocate(std::vector<unsigned char> &block, size_t bytes) {
     try {
-        block.assign(bytes, 0);
+        block.resize(bytes);
         return true;
     } catch (const std::bad_alloc &) {
         block.clear();
@@ -104,21 +104,56 @@ int compare_items(const unsigned char *a, const unsigned char *b, int key_size) 
     return ra < rb ? -1 : ra > rb ? 1 : 0;
 }
 
+namespace {
+
+// What the in-memory sort orders: the first eight key bytes as one
+// big-endian number (zero-padded), so that most comparisons are one
+// integer comparison on the array itself rather than a call on two items
+// elsewhere in the block.
+struct SortEntry {
+    uint64_t prefix;
+    uint32_t record;
+    uint32_t at;  // the item's place in the block
+};
+
+uint64_t key_prefix(const unsigned char *key, int key_size) {
+    uint64_t p = 0;
+    int n = std::min(key_size, 8);
+    for (int i = 0; i < n; ++i)
+        p |= static_cast<uint64_t>(key[i]) << (56 - 8 * i);
+    return p;
+}
+
+}  // namespace
+
 void sort_block(KeySort *s, int b) {
     size_t n = s->filled[b];
     size_t item = static_cast<size_t>(s->item_size);
     const unsigned char *base = s->block[b].data();
-    std::vector<uint32_t> order(n);
-    std::iota(order.begin(), order.end(), 0u);
     int key_size = s->key_size;
-    std::sort(order.begin(), order.end(), [base, item, key_size](uint32_t x, uint32_t y) {
-        return compare_items(base + x * item, base + y * item, key_size) < 0;
+    std::vector<SortEntry> order(n);
+    for (size_t i = 0; i < n; ++i) {
+        const unsigned char *it = base + i * item;
+        order[i] = SortEntry{key_prefix(it + kSortItemHead, key_size), get32(it + 4), static_cast<uint32_t>(i)};
+    }
+    // Beyond the first eight bytes the rest of the keys decide, then the
+    // record numbers, as compare_items orders them.
+    size_t rest = key_size > 8 ? static_cast<size_t>(key_size - 8) : 0;
+    std::sort(order.begin(), order.end(), [base, item, rest](const SortEntry &x, const SortEntry &y) {
+        if (x.prefix != y.prefix)
+            return x.prefix < y.prefix;
+        if (rest) {
+            int c = std::memcmp(base + x.at * item + kSortItemHead + 8, base + y.at * item + kSortItemHead + 8, rest);
+            if (c)
+                return c < 0;
+        }
+        return x.record < y.record;
     });
     // The output buffer is free between merges: the block is gathered into
     // it in order and the two change places.
     unsigned char *out = s->output.data();
     for (size_t i = 0; i < n; ++i)
-        std::memcpy(out + i * item, base + order[i] * item, item);
+        std::memcpy(out + i * item, base + static_cast<size_t>(order[i].at) * item, item);
     std::swap(s->block[b], s->output);
 }
 
@@ -127,6 +162,11 @@ int16_t sort_start(KeySort *s, Instance *in, const SortSetup &setup) {
     s->key_size = setup.key_size;
     s->item_size = setup.key_size + kSortItemHead;
     s->capacity = setup.block_bytes / static_cast<size_t>(s->item_size);
+    // A block never needs more than the items to come, and one more so that
+    // the last item does not fill it and call for a second: what a small
+    // table costs then follows its size, not the block size.
+    if (setup.total > 0 && s->capacity > static_cast<size_t>(setup.total))
+        s->capacity = static_cast<size_t>(setup.total) + 1;
     s->run_items = 2 * static_cast<uint64_t>(s->capacity);
     s->total = setup.total;
     s->progress.open(in, setup.total, setup.source, setup.target, "Generating Keys...");

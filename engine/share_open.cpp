@@ -15,6 +15,75 @@
 namespace tess::engine {
 namespace {
 
+// The read-ahead of sequential walks.  A file that this program alone has
+// open (exclusive share mode, outside shared use) cannot change but
+// through our own writes, so when its reads run on one after another, a
+// whole run of the following bytes is read at once and the next reads are
+// served from it.  Every write, open and close in the engine drops the
+// run, so it never holds anything older than the file; a file that other
+// programs may change is always read from the file itself.
+constexpr size_t kReadAheadBytes = 64 * 1024;
+
+struct ReadAhead {
+    const OpenFile *file = nullptr;  // whose bytes the run holds; null: none
+    int fd = -1;
+    int64_t start = 0;                 // file offset of the run
+    size_t size = 0;                   // bytes in the run
+    const OpenFile *last = nullptr;    // the file of the last small read
+    int64_t last_end = -1;             // where that read ended
+    std::vector<unsigned char> bytes;  // kReadAheadBytes once used
+};
+
+ReadAhead &read_ahead() {
+    static ReadAhead r;
+    return r;
+}
+
+void drop_read_ahead() {
+    ReadAhead &r = read_ahead();
+    r.file = nullptr;
+    r.last = nullptr;
+    r.last_end = -1;
+}
+
+bool may_read_ahead(const Instance *in, const OpenFile *f) {
+    return in && !in->shared && (f->open_mode & kShareModeBits) == TESS_OF_SHARE_EXCLUSIVE;
+}
+
+// Serves a read of n bytes at offset from the run, loading the run when
+// the read continues the one before it.  False when the read must go to
+// the file.
+bool read_ahead_serves(Instance *in, OpenFile *f, int fd, int64_t offset, void *buf, size_t n) {
+    ReadAhead &r = read_ahead();
+    if (n >= kReadAheadBytes / 4 || !may_read_ahead(in, f))
+        return false;
+    auto holds = [&] {
+        return r.file == f && r.fd == fd && offset >= r.start &&
+               static_cast<uint64_t>(offset - r.start) + n <= static_cast<uint64_t>(r.size);
+    };
+    bool continues = r.last == f && r.last_end == offset;
+    r.last = f;
+    r.last_end = offset + static_cast<int64_t>(n);
+    if (!holds()) {
+        if (!continues)
+            return false;
+        r.file = nullptr;
+        if (r.bytes.size() < kReadAheadBytes)
+            r.bytes.resize(kReadAheadBytes);
+        long got = platform::file_read_at(fd, offset, r.bytes.data(), kReadAheadBytes);
+        if (got < 0)
+            return false;
+        r.file = f;
+        r.fd = fd;
+        r.start = offset;
+        r.size = static_cast<size_t>(got);
+        if (!holds())
+            return false;
+    }
+    std::memcpy(buf, r.bytes.data() + (offset - r.start), n);
+    return true;
+}
+
 // Every file that takes part in the least-recently-used list, with the
 // locks it holds: a table's record locks and the table lock of an append,
 // an index's lock while an operation runs.
@@ -73,6 +142,7 @@ bool close_least_recently_used(Instance *in) {
     });
     if (!oldest)
         return false;
+    drop_read_ahead();
     platform::file_close(oldest->fd);
     oldest->fd = -1;
     oldest->stamp = 0;
@@ -81,6 +151,7 @@ bool close_least_recently_used(Instance *in) {
 
 int share_open(Instance *in, const std::string &name, unsigned mode, OpenFile *owner, std::string *qualified) {
     bool retried = false;
+    drop_read_ahead();
     for (;;) {
         int fd = platform::file_open(name, mode, qualified);
         if (fd >= 0) {
@@ -146,6 +217,7 @@ std::string engine_file_name(uint16_t engine, const char *given, const char *ext
 }
 
 void close_file(OpenFile *f) {
+    drop_read_ahead();
     f->reopen_refused = false;
     if (f->fd >= 0)
         platform::file_close(f->fd);
@@ -155,16 +227,19 @@ void close_file(OpenFile *f) {
 
 bool read_at(Instance *in, OpenFile *f, int64_t offset, void *buf, size_t n) {
     int fd = use_file(in, f);
-    if (fd < 0 || platform::file_seek(fd, offset, SEEK_SET) != offset)
+    if (fd < 0)
         return false;
-    return platform::file_read(fd, buf, n) == static_cast<long>(n);
+    if (read_ahead_serves(in, f, fd, offset, buf, n))
+        return true;
+    return platform::file_read_at(fd, offset, buf, n) == static_cast<long>(n);
 }
 
 bool write_at(Instance *in, OpenFile *f, int64_t offset, const void *buf, size_t n) {
+    drop_read_ahead();
     int fd = use_file(in, f);
-    if (fd < 0 || platform::file_seek(fd, offset, SEEK_SET) != offset)
+    if (fd < 0)
         return false;
-    return platform::file_write(fd, buf, n) == static_cast<long>(n);
+    return platform::file_write_at(fd, offset, buf, n) == static_cast<long>(n);
 }
 
 }  // namespace tess::engine

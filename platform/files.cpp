@@ -312,6 +312,48 @@ long file_write(int fd, const void *buf, size_t n) {
     return static_cast<long>(done);
 }
 
+long file_read_at(int fd, int64_t offset, void *buf, size_t n) {
+    if (offset < 0)
+        return -1;
+    if (n > static_cast<size_t>(LONG_MAX))
+        n = static_cast<size_t>(LONG_MAX);
+    auto *p = static_cast<char *>(buf);
+    size_t done = 0;
+    while (done < n) {
+        ssize_t got = ::pread(fd, p + done, n - done, static_cast<off_t>(offset + static_cast<int64_t>(done)));
+        if (got < 0) {
+            if (errno == EINTR)
+                continue;
+            return -1;
+        }
+        if (got == 0)
+            break;  // end of file: the short count tells the caller
+        done += static_cast<size_t>(got);
+    }
+    return static_cast<long>(done);
+}
+
+long file_write_at(int fd, int64_t offset, const void *buf, size_t n) {
+    if (offset < 0)
+        return -1;
+    if (n > static_cast<size_t>(LONG_MAX))
+        n = static_cast<size_t>(LONG_MAX);
+    const auto *p = static_cast<const char *>(buf);
+    size_t done = 0;
+    while (done < n) {
+        ssize_t put = ::pwrite(fd, p + done, n - done, static_cast<off_t>(offset + static_cast<int64_t>(done)));
+        if (put < 0) {
+            if (errno == EINTR)
+                continue;
+            return -1;
+        }
+        if (put == 0)
+            break;
+        done += static_cast<size_t>(put);
+    }
+    return static_cast<long>(done);
+}
+
 int64_t file_seek(int fd, int64_t offset, int whence) {
     off_t at = ::lseek(fd, static_cast<off_t>(offset), whence);
     return at < 0 ? -1 : static_cast<int64_t>(at);

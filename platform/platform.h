@@ -79,6 +79,10 @@ bool raise_file_limit();
 // short count is a failure for the caller to judge.
 long file_read(int fd, void *buf, size_t n);
 long file_write(int fd, const void *buf, size_t n);
+// The same at a file offset, in one positioned call that leaves the
+// file's position where it was.
+long file_read_at(int fd, int64_t offset, void *buf, size_t n);
+long file_write_at(int fd, int64_t offset, const void *buf, size_t n);
 // Positions the file; whence as lseek.  Returns the new offset or -1.
 int64_t file_seek(int fd, int64_t offset, int whence);
 int64_t file_size(int fd);
