@@ -46,9 +46,10 @@ namespace {
 namespace fs = std::filesystem;
 
 // The conditional count goes through the language's COUNT routine when
-// this is true; until that routine is there, the condition is compiled
-// once and run on every record of a natural-order walk, as COUNT does.
-constexpr bool kCountThroughRoutine = false;
+// this is true; when false, the condition is compiled once and run on
+// every record of a natural-order walk by the benchmark itself, as COUNT
+// does, which shows what the routine adds.
+constexpr bool kCountThroughRoutine = true;
 
 constexpr const char *kCondition = "AMOUNT > 500 .AND. ACTIVE";
 constexpr int16_t kDefaultCachePages = 2000;  // 2 MiB, SQLite's default page cache
