@@ -113,7 +113,9 @@ void show_choice(TemplateDialog &d, const FontChoice &choice, const FontDevice &
     const int size = exact_item(d, kFontSizeBox, size_text(choice.size));
     if (size >= 0)
         d.set_selection(kFontSizeBox, size);
-    d.set_text(kFontSizeBox, QString::number(choice.size));
+    // A font never chosen has size 0: the field offers the size a new
+    // face list offers, rather than a number OK would refuse.
+    d.set_text(kFontSizeBox, QString::number(choice.size ? choice.size : kSizeWhenNone));
     d.set_check(kFontBoldBox, (choice.style & kFontBold) ? 1 : 0);
     d.set_check(kFontItalicBox, (choice.style & kFontItalic) ? 1 : 0);
     d.set_check(kFontUnderlineBox, (choice.style & kFontUnderline) ? 1 : 0);

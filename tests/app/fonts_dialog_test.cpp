@@ -138,8 +138,9 @@ TEST_F(FontsDialog, AScalableFaceOffersTheElevenSizesAndOkStoresFaceSizeAndStyle
     db().font_object = app::create_font("DejaVu Sans", 9, 0, nullptr);
     const uint16_t old_object = db().font_object;
     p_.on_dialogs({[&](TemplateDialog &d) {
-        // Nothing stored: the size field shows the stored 0.
-        EXPECT_EQ(d.text(app::kFontSizeBox), QStringLiteral("0"));
+        // Nothing stored yet: the size field offers 12, not a 0 that OK
+        // would refuse.
+        EXPECT_EQ(d.text(app::kFontSizeBox), QStringLiteral("12"));
         const int face = d.find_item(app::kFontFaceBox, face_);
         ASSERT_GE(face, 0);
         d.set_selection(app::kFontFaceBox, face);
