@@ -267,7 +267,7 @@ void run_code(TessParserEnv *env, const unsigned char *code) {
             bool create = *ip == kPushNameNew;
             const char *alias = name_at(ip + 1, &next);
             const char *name = name_at(next, &next);
-            push_name(env, alias, name, create);
+            push_name(env, alias, name, create, ip);
             ip = next;
             break;
         }
@@ -317,11 +317,13 @@ struct SavedExecution {
 };
 
 // Where the final value goes: a caller's buffer of size bytes, the whole
-// value into a string, or nowhere.
+// value into a string, or nowhere.  The export has set the result code to
+// 0 on its way in already; the engine's own runs have it set here.
 struct Delivery {
     char *buffer = nullptr;
     int16_t size = 0;
     std::string *whole = nullptr;
+    bool result_cleared = false;
 };
 
 void deliver(TessParserEnv *env, const Delivery &to) {
@@ -366,7 +368,8 @@ int16_t execute(TessParserEnv *env, const char *code, char *record, int16_t buff
         env->stack_floor = entry;
         if (!nested)
             env->steps = 0;
-        access::clear_result(env->engine);
+        if (!to.result_cleared)
+            access::clear_result(env->engine);
         ++env->recovery;
         try {
             if (code)
@@ -408,13 +411,14 @@ extern "C" {
 TESS_API int16_t DBPARSEREXECUTE(TessParserEnv *env, const char *code, char *record, int16_t bufferArg, char *result,
                                  int16_t size) {
     // The execution arms its own point and reports its own error.
-    access::ExportEntry entry{access::kReportExecute, true, false};
+    access::ExportEntry entry{access::kReportExecute, true, true};
     return on_env_result(
         env, entry,
         [&] {
             Delivery to;
             to.buffer = result;
             to.size = size;
+            to.result_cleared = true;
             return execute(env, code, record, bufferArg, to);
         },
         Point::Own);

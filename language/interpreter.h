@@ -120,7 +120,9 @@ void push_field(TessParserEnv *env, int16_t area, int16_t field);
 void refresh_field(TessParserEnv *env, TessValueItem &item);
 void push_const(TessParserEnv *env, char type, uint8_t length, uint8_t decimals, const unsigned char *data);
 void push_variable(TessParserEnv *env, const char *name, bool create);
-void push_name(TessParserEnv *env, const char *alias, const char *name, bool create);
+// A name resolved at run time (PUSHNAME, PUSHNAMENEW at site): a field of
+// the aliased or current area, else a variable.
+void push_name(TessParserEnv *env, const char *alias, const char *name, bool create, const unsigned char *site);
 // Pushes an item that refers to variable i.
 void push_variable_item(TessParserEnv *env, int i);
 void op_index(TessParserEnv *env);

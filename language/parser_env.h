@@ -110,6 +110,20 @@ struct Variable {
     uint16_t memory = 0;  // the value's block; 0 for an empty value
 };
 
+// A bare name that a run found to be a field of the current area: which
+// area, which table it held then (its stamp, access::FieldView::table),
+// and the field number.  Only the same name in the same area holding the
+// same table uses it again, so closing a table, opening another, changing
+// the current area or compiling other code into the same buffer all make
+// the next run look the name up afresh.
+struct ResolvedName {
+    char name[11] = {};
+    int16_t area = -1;
+    int16_t field = -1;
+    uint64_t table = 0;
+};
+constexpr int kResolvedNames = 16;
+
 }  // namespace tess::lang
 
 // The layout is the library's own; hosts reach it through the exports.
@@ -148,6 +162,9 @@ struct TessParserEnv {
     // with 508.  0 is no bound.
     uint32_t step_limit = 0;
     uint32_t steps = 0;
+    // Names of the current area's fields that runs resolved, for the next
+    // run of the same code (interp_refs.cpp).
+    tess::lang::ResolvedName resolved[tess::lang::kResolvedNames];
 };
 
 namespace tess::lang {
