@@ -55,11 +55,16 @@ access::FieldFound view_field(TessParserEnv *env, int area, int field, access::F
 // The same, or the error an engine call would give.
 access::FieldView need_field(TessParserEnv *env, int area, int field) {
     access::FieldView v;
-    switch (view_field(env, area, field, &v)) {
-    case access::FieldFound::Yes: return v;
-    case access::FieldFound::AreaRange: access::set_message_L(static_cast<int16_t>(area)); raise(engine::kErrAreaRange);
-    case access::FieldFound::NoTable: access::set_message_W(static_cast<uint16_t>(area)); raise(engine::kErrNoTable);
-    case access::FieldFound::NoField: break;
+    access::FieldFound found = view_field(env, area, field, &v);
+    if (found == access::FieldFound::Yes)
+        return v;
+    if (found == access::FieldFound::AreaRange) {
+        access::set_message_L(static_cast<int16_t>(area));
+        raise(engine::kErrAreaRange);
+    }
+    if (found == access::FieldFound::NoTable) {
+        access::set_message_W(static_cast<uint16_t>(area));
+        raise(engine::kErrNoTable);
     }
     access::set_message_W(static_cast<uint16_t>(field));
     access::set_message_table(env->engine, area);
@@ -81,13 +86,14 @@ TessValueItem field_item(TessParserEnv *env, int16_t area, int16_t field, const 
     return item;
 }
 
-// A bare name that a run found to be a field of the current area, looked
-// up in the environment's memory of such names: the slot its operation's
-// address picks.  A slot is only a guess at where to look; what decides is
-// that it names the same text in the same area holding the same table.
+// Where the environment keeps what a name operation found: the slot its
+// address picks (the high bits of a multiplicative hash, so that the
+// name operations of one code, a few bytes apart, spread).  A slot is only
+// where to look; what decides is that it holds the same name, in the
+// same area, holding the same table.
 ResolvedName &resolved_slot(TessParserEnv *env, const unsigned char *site) {
-    auto bits = reinterpret_cast<uintptr_t>(site);
-    return env->resolved[(bits ^ (bits >> 7)) % kResolvedNames];
+    uint64_t bits = static_cast<uint64_t>(reinterpret_cast<uintptr_t>(site));
+    return env->resolved[(bits * 0x9E3779B97F4A7C15ull) >> (64 - kResolvedNameBits)];
 }
 
 void adjust_after_delete(TessParserEnv *env, int deleted) {

@@ -26,10 +26,11 @@ namespace {
 uint16_t u16_at(const unsigned char *p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
 int16_t s16_at(const unsigned char *p) { return static_cast<int16_t>(u16_at(p)); }
 
-// A name operand; *next is the byte after its NUL.
+// A name operand; *next is the byte after its NUL.  Most alias operands
+// are empty.
 const char *name_at(const unsigned char *p, const unsigned char **next) {
     const char *name = reinterpret_cast<const char *>(p);
-    *next = p + std::strlen(name) + 1;
+    *next = p + (*p ? std::strlen(name) + 1 : 1);
     return name;
 }
 

@@ -112,17 +112,18 @@ struct Variable {
 
 // A bare name that a run found to be a field of the current area: which
 // area, which table it held then (its stamp, access::FieldView::table),
-// and the field number.  Only the same name in the same area holding the
-// same table uses it again, so closing a table, opening another, changing
-// the current area or compiling other code into the same buffer all make
-// the next run look the name up afresh.
+// and the field number.  Only the same name, with that area current and
+// holding that same table, uses it again: after a table is closed or
+// another opened, another area selected, or other code compiled into the
+// same buffer, the name is looked up afresh.
 struct ResolvedName {
     char name[11] = {};
     int16_t area = -1;
     int16_t field = -1;
     uint64_t table = 0;
 };
-constexpr int kResolvedNames = 16;
+constexpr int kResolvedNameBits = 4;
+constexpr int kResolvedNames = 1 << kResolvedNameBits;
 
 }  // namespace tess::lang
 
