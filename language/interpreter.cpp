@@ -35,14 +35,17 @@ const char *name_at(const unsigned char *p, const unsigned char **next) {
 }
 
 // What one run saves and puts back: the instruction pointer, the mark
-// of the scratch area, and the fewest items it left on the stack.
+// of the scratch area, the fewest items it left on the stack, and
+// whether it runs inside a call out of the interpreter.
 struct RunScope {
     TessParserEnv *env;
     unsigned char *code;
     uint16_t mark;
     int16_t low_water;
+    int calls_out;
 
-    explicit RunScope(TessParserEnv *e) : env(e), code(e->code), mark(e->scratch_mark), low_water(e->low_water) {
+    explicit RunScope(TessParserEnv *e)
+        : env(e), code(e->code), mark(e->scratch_mark), low_water(e->low_water), calls_out(e->calls_out) {
         if (env->run_depth >= kMaxRunDepth) {
             access::set_message_W(kStackItems);
             raise(engine::kErrStackFull);
@@ -51,11 +54,14 @@ struct RunScope {
         // Temporaries of this run lie above those of any run in progress.
         env->scratch_mark = env->scratch_used;
         env->low_water = env->stack_count;
+        // Its own operations are not inside the call that started it.
+        env->calls_out = 0;
     }
     ~RunScope() {
         env->code = code;
         env->scratch_mark = mark;
         env->low_water = std::min(low_water, env->low_water);
+        env->calls_out = calls_out;
         --env->run_depth;
     }
     RunScope(const RunScope &) = delete;
@@ -68,12 +74,11 @@ struct RunScope {
 void keep_one_value(TessParserEnv *env, int16_t base) {
     if (env->stack_count <= base + 1)
         return;
-    TessValueItem top = env->stack[env->stack_count - 1];
     for (int i = base; i < env->stack_count - 1; ++i)
         free_item(env->stack[i]);
+    move_item(env, env->stack_count - 1, base);
     for (int i = base + 1; i < env->stack_count; ++i)
         env->stack[i] = TessValueItem{};
-    env->stack[base] = top;
     env->stack_count = static_cast<int16_t>(base + 1);
 }
 
@@ -86,13 +91,18 @@ void call_builtin(TessParserEnv *env, uint16_t n) {
         access::set_message_D({});
         raise(engine::kErrFunction);
     }
+    CallOut call(env);
     b.routine(env);
 }
 
 void call_host(TessParserEnv *env, uint16_t id) {
     if (!env->execute_callback)
         return;
-    int16_t rc = env->execute_callback(env, id);
+    int16_t rc;
+    {
+        CallOut call(env);
+        rc = env->execute_callback(env, id);
+    }
     if (rc)
         raise(rc);
 }

@@ -166,6 +166,14 @@ struct TessParserEnv {
     // Names of the current area's fields that runs resolved, for the next
     // run of the same code (interp_refs.cpp).
     tess::lang::ResolvedName resolved[tess::lang::kResolvedNames];
+    // Whether a field item's bytes must be looked up again when it is
+    // popped (interp_stack.cpp): every push notes the count of calls out
+    // of the interpreter (built-ins, host functions, stores into fields)
+    // made so far, and calls_out says whether the innermost run is inside
+    // such a call now.
+    uint32_t calls_made = 0;
+    int calls_out = 0;
+    uint32_t pushed_after[tess::lang::kStackItems] = {};
 };
 
 namespace tess::lang {

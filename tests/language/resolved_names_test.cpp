@@ -129,6 +129,62 @@ TEST_F(ResolvedNames, NumbersFollowTheRecord) {
     EXPECT_EQ(execute(c.code).text, "-3.75") << "the change was written at the move";
 }
 
+// Host functions that change the tables under an expression being run.
+struct HostTables {
+    static inline uint16_t engine = 0;
+    static inline std::string swap_to;  // the table CHANGE() opens instead
+};
+
+int16_t tables_compile(TessParserEnv *, const char *name, int16_t argc) {
+    if (argc == 0 && std::strcmp(name, "CHANGE") == 0)
+        return 1;
+    if (argc == 0 && std::strcmp(name, "THEFIELD") == 0)
+        return 2;
+    return -1;
+}
+
+int16_t tables_execute(TessParserEnv *env, uint16_t id) {
+    if (id == 1) {
+        DBCLOSEDLL(HostTables::engine);
+        if (!HostTables::swap_to.empty()) {
+            DBUSEDLL(HostTables::engine, HostTables::swap_to.c_str());
+            DBGOTODLL(HostTables::engine, 1);
+        }
+        return DBPARSERPUSHNUMBER(env, 1, 0);
+    }
+    // Field 1 of area 0, as a host pushes a field: without its bytes.
+    return DBPARSERPUSHITEM(env, 'N', nullptr, 8, 2, 0, 1, 0, 0);
+}
+
+class TablesUnderARun : public ResolvedNames {
+protected:
+    void SetUp() override {
+        ResolvedNames::SetUp();
+        DBPARSERUNLOCKENV(envh);
+        DBPARSERFREEENV(envh);
+        envh = DBPARSERALLOCENVDLL(engine, 128, 0, tables_compile, tables_execute);
+        ASSERT_NE(envh, 0);
+        env = DBPARSERLOCKENV(envh);
+        HostTables::engine = engine;
+        HostTables::swap_to.clear();
+    }
+};
+
+// A field pushed before a host function ran is looked up again when the
+// operation after it takes it: the table it was read from may be gone.
+TEST_F(TablesUnderARun, AFieldPushedBeforeAHostFunctionIsLookedUpAgain) {
+    EXPECT_EQ(run("AMOUNT + CHANGE()").code, 64) << "the table was closed";
+    use("ONE.DBF");
+    HostTables::swap_to = dir.file("TWO.DBF");
+    EXPECT_EQ(run("AMOUNT + CHANGE()").code, 507) << "field 1 of the new table is CODE";
+    reopen("ONE.DBF");
+    HostTables::swap_to = dir.file("ONE.DBF");
+    EXPECT_EQ(run("AMOUNT + CHANGE() + AMOUNT").text, "1001.5");
+    // A field item a host pushes gets its bytes when it is taken.
+    EXPECT_EQ(run("THEFIELD() + 1").text, "501.25");
+    EXPECT_EQ(run("{A := THEFIELD(); A}").text, "  500.25");
+}
+
 // A numeric text is the double nearest to its decimal value, whichever
 // way it is read: checked against strtod on the same digits.
 TEST(NumericTexts, ReadAsTheNearestDouble) {
