@@ -85,12 +85,68 @@ void write_zeroed(int32_t value, char *buf, int width) {
     }
 }
 
+namespace {
+
+// The number of read_real below when it has at most 15 significant digits
+// and 22 decimals: then the digits as one whole number and 10^decimals
+// are both exact doubles, and their quotient, rounded once, is the double
+// nearest to the text, as from_chars would give, with no text to build.
+// False for anything longer, which read_real hands to from_chars.
+bool read_short_real(const char *text, int count, char point, char group, double *value, int *decimals) {
+    constexpr int kExactDigits = 15;
+    static constexpr double kPowers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                                         1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+    constexpr int kMaxFraction = static_cast<int>(sizeof kPowers / sizeof kPowers[0]) - 1;
+    int i = 0;
+    while (i < count && text[i] == ' ')
+        ++i;
+    bool negative = false;
+    if (i < count && (text[i] == '+' || text[i] == '-')) {
+        negative = text[i] == '-';
+        ++i;
+    }
+    uint64_t whole = 0;
+    int significant = 0;
+    auto take = [&](char c) {
+        if (c == '0' && significant == 0)
+            return true;
+        whole = whole * 10 + static_cast<uint64_t>(c - '0');
+        return ++significant <= kExactDigits;
+    };
+    for (; i < count; ++i) {
+        if (is_digit(text[i])) {
+            if (!take(text[i]))
+                return false;
+        } else if (!(group && text[i] == group)) {
+            break;
+        }
+    }
+    int fraction = 0;
+    if (i < count && text[i] == point) {
+        for (++i; i < count && is_digit(text[i]); ++i) {
+            if (!take(text[i]) || ++fraction > kMaxFraction)
+                return false;
+        }
+    }
+    double v = static_cast<double>(whole) / kPowers[fraction];
+    *value = negative ? -v : v;
+    *decimals = fraction;
+    return true;
+}
+
+}  // namespace
+
 double read_real(const char *text, int count, bool local, int *decimals) {
     // The stored form needs no settings, so it does not read them.
     const char point = local ? intl().decimal : '.';
     const char group = local ? intl().thousand : ',';
     int fraction = 0;
     double value = 0;
+    if (text && count > 0 && read_short_real(text, count, point, group, &value, &fraction)) {
+        if (decimals)
+            *decimals = fraction;
+        return value;
+    }
     if (text && count > 0) {
         int i = 0;
         while (i < count && text[i] == ' ')

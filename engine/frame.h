@@ -2,6 +2,7 @@
 // else in the engine stands on this.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -155,7 +156,17 @@ struct OpenFile {
 };
 
 // An open table: the block of a work area.
+// A number no other table opened in this process has had.
+inline uint64_t new_table_stamp() {
+    static std::atomic<uint64_t> last{0};
+    return ++last;
+}
+
 struct Area {
+    // Which table this is, for as long as it is open: what the language's
+    // memory of names it resolved to fields compares, so that a table
+    // opened where another was closed is never taken for it.
+    uint64_t stamp = new_table_stamp();
     uint16_t instance = 0;       // engine handle
     int16_t number = 0;          // the area's own number
     OpenFile file;               // the table file

@@ -92,12 +92,10 @@ bool describe_field(uint16_t engine, int area, int field, FieldDesc *out) {
     return true;
 }
 
-FieldPlace field_place(uint16_t engine, int area, int field, char *image, bool terminated) {
-    Area *a = open_area(engine, area);
-    const Field *f = field_at(a, field);
+namespace {
+
+FieldPlace place_in(Area *a, const Field *f, int field, char *image, bool terminated) {
     FieldPlace place;
-    if (!f)
-        return place;
     size_t size = a->record_length;
     size_t offset = f->offset;
     char *record = a->record.data();
@@ -112,6 +110,33 @@ FieldPlace field_place(uint16_t engine, int area, int field, char *image, bool t
     place.data = record + offset;
     place.to_end = size > offset ? size - offset : 0;
     return place;
+}
+
+}  // namespace
+
+FieldPlace field_place(uint16_t engine, int area, int field, char *image, bool terminated) {
+    Area *a = open_area(engine, area);
+    const Field *f = field_at(a, field);
+    return f ? place_in(a, f, field, image, terminated) : FieldPlace{};
+}
+
+FieldFound view_field(uint16_t engine, int area, int field, char *image, bool terminated, FieldView *out) {
+    Instance *in = instance_of(engine);
+    if (!in || area < 0 || area >= in->area_count)
+        return FieldFound::AreaRange;
+    Area *a = area_at(in, area);
+    if (!a)
+        return FieldFound::NoTable;
+    const Field *f = field_at(a, field);
+    if (!f)
+        return FieldFound::NoField;
+    out->data = place_in(a, f, field, image, terminated).data;
+    out->type = f->type;
+    out->length = f->length;
+    out->decimals = f->decimals;
+    out->table = a->stamp;
+    out->current_area = in->current_area;
+    return FieldFound::Yes;
 }
 
 void write_field(uint16_t engine, int area, int field, const char *bytes) {

@@ -80,6 +80,26 @@ int find_field(uint16_t engine, int area, const char *name);
 // Fills *out and returns true when the field exists.
 bool describe_field(uint16_t engine, int area, int field, FieldDesc *out);
 
+// What a field item needs, found with one look-up: the description, where
+// the bytes are (in image when it is given, as field_place below), which
+// table the area holds (a number no other table opened in this process
+// has had) and which area is current.
+struct FieldView {
+    char *data = nullptr;
+    char type = 0;
+    uint16_t length = 0;
+    uint16_t decimals = 0;
+    uint64_t table = 0;
+    int current_area = -1;
+};
+enum class FieldFound : uint8_t {
+    Yes,
+    AreaRange,  // no such area (or no instance)
+    NoTable,    // the area is empty
+    NoField,    // the table has no field of that number
+};
+FieldFound view_field(uint16_t engine, int area, int field, char *image, bool terminated, FieldView *out);
+
 // Where a field's bytes are: in the area's record buffer (image null), or
 // in a caller's record image of the area's layout (terminated: a NUL after
 // every field).  to_end counts the bytes from the field to the end of that

@@ -31,6 +31,7 @@ void write_field(TessParserEnv *env, int16_t area, int16_t field, const access::
     }
     // Without a current record the engine reports it (70) and nothing is
     // changed.
+    CallOut call(env);
     access::write_field(env->engine, area, field, bytes.data());
 }
 
@@ -41,6 +42,7 @@ void write_field(TessParserEnv *env, int16_t area, int16_t field, const access::
 void write_memo(TessParserEnv *env, int16_t area, int16_t field, const TessValueItem &text) {
     if (env->user_buffer && area == env->user_area)
         raise(engine::kErrTypeMismatch);
+    CallOut call(env);
     access::write_memo(env->engine, area, field, text.data, text.data && text.length > 0 ? text.length : 0);
 }
 

@@ -42,45 +42,41 @@ long memo_length(TessParserEnv *env, int area, int field) {
     return std::min(n, 32767L);
 }
 
-// The area of a field reference, or the error an engine call would give.
-void need_area(TessParserEnv *env, int area) {
-    if (area < 0 || area >= access::area_count(env->engine)) {
-        access::set_message_L(static_cast<int16_t>(area));
-        raise(engine::kErrAreaRange);
-    }
-    if (!access::area_open(env->engine, area)) {
-        access::set_message_W(static_cast<uint16_t>(area));
-        raise(engine::kErrNoTable);
-    }
-}
-
-access::FieldDesc need_field(TessParserEnv *env, int area, int field) {
-    access::FieldDesc f;
-    if (!access::describe_field(env->engine, area, field, &f)) {
-        access::set_message_W(static_cast<uint16_t>(field));
-        access::set_message_table(env->engine, area);
-        raise(engine::kErrFieldNumber);
-    }
-    return f;
-}
-
-// Where the field's bytes are for this execution.
-char *field_bytes(TessParserEnv *env, int area, int field) {
-    bool image = env->user_buffer && area == env->user_area;
-    return access::field_place(env->engine, area, field, image ? env->user_buffer : nullptr, env->buffer_arg != 0).data;
-}
-
 // A logical's value is its first byte: "T", or else false.
 char *logical_bytes(char *data) { return data[0] == 'T' ? data : false_image(); }
 
-TessValueItem field_item(TessParserEnv *env, int16_t area, int16_t field) {
-    need_area(env, area);
-    access::FieldDesc f = need_field(env, area, field);
+// The field's description and bytes for this execution (from the
+// caller's record image for the area that was current when it began).
+access::FieldFound view_field(TessParserEnv *env, int area, int field, access::FieldView *v) {
+    bool image = env->user_buffer && area == env->user_area;
+    return access::view_field(env->engine, area, field, image ? env->user_buffer : nullptr, env->buffer_arg != 0, v);
+}
+
+// The same, or the error an engine call would give.
+access::FieldView need_field(TessParserEnv *env, int area, int field) {
+    access::FieldView v;
+    access::FieldFound found = view_field(env, area, field, &v);
+    if (found == access::FieldFound::Yes)
+        return v;
+    if (found == access::FieldFound::AreaRange) {
+        access::set_message_L(static_cast<int16_t>(area));
+        raise(engine::kErrAreaRange);
+    }
+    if (found == access::FieldFound::NoTable) {
+        access::set_message_W(static_cast<uint16_t>(area));
+        raise(engine::kErrNoTable);
+    }
+    access::set_message_W(static_cast<uint16_t>(field));
+    access::set_message_table(env->engine, area);
+    raise(engine::kErrFieldNumber);
+}
+
+TessValueItem field_item(TessParserEnv *env, int16_t area, int16_t field, const access::FieldView &f) {
     TessValueItem item{};
     item.origin = area;
     item.index = field;
     item.type = f.type;
-    item.data = field_bytes(env, area, field);
+    item.data = f.data;
     item.length = static_cast<int16_t>(f.length);
     item.decimals = static_cast<uint8_t>(f.decimals);
     if (f.type == 'L')
@@ -88,6 +84,16 @@ TessValueItem field_item(TessParserEnv *env, int16_t area, int16_t field) {
     if (f.type == 'M')
         item.length = static_cast<int16_t>(memo_length(env, area, field));
     return item;
+}
+
+// Where the environment keeps what a name operation found: the slot its
+// address picks (the high bits of a multiplicative hash, so that the
+// name operations of one code, a few bytes apart, spread).  A slot is only
+// where to look; what decides is that it holds the same name, in the
+// same area, holding the same table.
+ResolvedName &resolved_slot(TessParserEnv *env, const unsigned char *site) {
+    uint64_t bits = static_cast<uint64_t>(reinterpret_cast<uintptr_t>(site));
+    return env->resolved[(bits * 0x9E3779B97F4A7C15ull) >> (64 - kResolvedNameBits)];
 }
 
 void adjust_after_delete(TessParserEnv *env, int deleted) {
@@ -108,22 +114,19 @@ void adjust_after_delete(TessParserEnv *env, int deleted) {
 
 void push_field(TessParserEnv *env, int16_t area, int16_t field) {
     need_room(env);
-    push_item(env, field_item(env, area, field));
+    push_item(env, field_item(env, area, field, need_field(env, area, field)));
 }
 
 void refresh_field(TessParserEnv *env, TessValueItem &item) {
     // A host function may have closed or reopened the table since the
     // item was pushed: its bytes are looked up again rather than trusted.
-    need_area(env, item.origin);
-    access::FieldDesc f = need_field(env, item.origin, item.index);
+    access::FieldView f = need_field(env, item.origin, item.index);
     // A memo's length is the text's, which a store may have changed.
     if (f.type == item.type && f.type != 'M' && f.length == static_cast<uint16_t>(item.length)) {
-        item.data = field_bytes(env, item.origin, item.index);
-        if (f.type == 'L')
-            item.data = logical_bytes(item.data);
+        item.data = f.type == 'L' ? logical_bytes(f.data) : f.data;
         return;
     }
-    item = field_item(env, item.origin, item.index);
+    item = field_item(env, item.origin, item.index, f);
 }
 
 void push_const(TessParserEnv *env, char type, uint8_t length, uint8_t decimals, const unsigned char *data) {
@@ -186,7 +189,7 @@ void push_variable(TessParserEnv *env, const char *name, bool create) {
     push_variable_item(env, i);
 }
 
-void push_name(TessParserEnv *env, const char *alias, const char *name, bool create) {
+void push_name(TessParserEnv *env, const char *alias, const char *name, bool create, const unsigned char *site) {
     if (*alias) {
         int area = access::area_of_alias(env->engine, alias);
         if (area < 0) {
@@ -202,10 +205,32 @@ void push_name(TessParserEnv *env, const char *alias, const char *name, bool cre
         push_field(env, static_cast<int16_t>(area), static_cast<int16_t>(field));
         return;
     }
+    // A field of the current area comes before a variable.  Code run on
+    // every record finds the same field of the same table each time: the
+    // name is compared with the field table once per table, not per run.
+    ResolvedName &known = resolved_slot(env, site);
+    if (known.area >= 0 && std::strcmp(known.name, name) == 0) {
+        access::FieldView f;
+        if (view_field(env, known.area, known.field, &f) == access::FieldFound::Yes && f.current_area == known.area &&
+            f.table == known.table) {
+            need_room(env);
+            push_item(env, field_item(env, known.area, known.field, f));
+            return;
+        }
+    }
     int current = access::current_area(env->engine);
     int field = current >= 0 ? access::find_field(env->engine, current, name) : -1;
     if (field >= 0) {
-        push_field(env, static_cast<int16_t>(current), static_cast<int16_t>(field));
+        access::FieldView f = need_field(env, current, field);
+        // A name longer than any field's is never one; only what fits is kept.
+        if (std::strlen(name) < sizeof known.name) {
+            std::strcpy(known.name, name);
+            known.area = static_cast<int16_t>(current);
+            known.field = static_cast<int16_t>(field);
+            known.table = f.table;
+        }
+        need_room(env);
+        push_item(env, field_item(env, static_cast<int16_t>(current), static_cast<int16_t>(field), f));
         return;
     }
     push_variable(env, name, create);

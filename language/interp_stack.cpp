@@ -22,8 +22,22 @@ void need_room(TessParserEnv *env, int n) {
     }
 }
 
+namespace {
+
+// A field item pushed by the operations of the run in progress, with no
+// call out of the interpreter since, still points where its table keeps
+// the field: nothing that could close a table has run.  Every other field
+// item (pushed before a call, by a host or a built-in, or handled outside
+// a run) is looked up again.
+bool still_placed(const TessParserEnv *env, int slot) {
+    return env->run_depth > 0 && env->calls_out == 0 && env->pushed_after[slot] == env->calls_made;
+}
+
+}  // namespace
+
 void push_item(TessParserEnv *env, const TessValueItem &item) {
     need_room(env);
+    env->pushed_after[env->stack_count] = env->calls_made;
     env->stack[env->stack_count++] = item;
 }
 
@@ -34,7 +48,7 @@ TessValueItem pop_item(TessParserEnv *env) {
     TessValueItem item = env->stack[--env->stack_count];
     env->stack[env->stack_count] = TessValueItem{};
     env->low_water = std::min(env->low_water, env->stack_count);
-    if (item.origin >= 0)
+    if (item.origin >= 0 && !still_placed(env, env->stack_count))
         refresh_field(env, item);
     return item;
 }
@@ -43,9 +57,14 @@ TessValueItem &peek_item(TessParserEnv *env, int n) {
     if (n < 1 || env->stack_count - n < env->stack_floor || env->stack_count - n < 0)
         raise(engine::kErrStackEmpty);
     TessValueItem &item = env->stack[env->stack_count - n];
-    if (item.origin >= 0)
+    if (item.origin >= 0 && !still_placed(env, env->stack_count - n))
         refresh_field(env, item);
     return item;
+}
+
+void move_item(TessParserEnv *env, int from, int to) {
+    env->stack[to] = env->stack[from];
+    env->pushed_after[to] = env->pushed_after[from];
 }
 
 void free_item(TessValueItem &item) {

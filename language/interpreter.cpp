@@ -26,22 +26,26 @@ namespace {
 uint16_t u16_at(const unsigned char *p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
 int16_t s16_at(const unsigned char *p) { return static_cast<int16_t>(u16_at(p)); }
 
-// A name operand; *next is the byte after its NUL.
+// A name operand; *next is the byte after its NUL.  Most alias operands
+// are empty.
 const char *name_at(const unsigned char *p, const unsigned char **next) {
     const char *name = reinterpret_cast<const char *>(p);
-    *next = p + std::strlen(name) + 1;
+    *next = p + (*p ? std::strlen(name) + 1 : 1);
     return name;
 }
 
 // What one run saves and puts back: the instruction pointer, the mark
-// of the scratch area, and the fewest items it left on the stack.
+// of the scratch area, the fewest items it left on the stack, and
+// whether it runs inside a call out of the interpreter.
 struct RunScope {
     TessParserEnv *env;
     unsigned char *code;
     uint16_t mark;
     int16_t low_water;
+    int calls_out;
 
-    explicit RunScope(TessParserEnv *e) : env(e), code(e->code), mark(e->scratch_mark), low_water(e->low_water) {
+    explicit RunScope(TessParserEnv *e)
+        : env(e), code(e->code), mark(e->scratch_mark), low_water(e->low_water), calls_out(e->calls_out) {
         if (env->run_depth >= kMaxRunDepth) {
             access::set_message_W(kStackItems);
             raise(engine::kErrStackFull);
@@ -50,11 +54,14 @@ struct RunScope {
         // Temporaries of this run lie above those of any run in progress.
         env->scratch_mark = env->scratch_used;
         env->low_water = env->stack_count;
+        // Its own operations are not inside the call that started it.
+        env->calls_out = 0;
     }
     ~RunScope() {
         env->code = code;
         env->scratch_mark = mark;
         env->low_water = std::min(low_water, env->low_water);
+        env->calls_out = calls_out;
         --env->run_depth;
     }
     RunScope(const RunScope &) = delete;
@@ -67,25 +74,29 @@ struct RunScope {
 void keep_one_value(TessParserEnv *env, int16_t base) {
     if (env->stack_count <= base + 1)
         return;
-    TessValueItem top = env->stack[env->stack_count - 1];
     for (int i = base; i < env->stack_count - 1; ++i)
         free_item(env->stack[i]);
+    move_item(env, env->stack_count - 1, base);
     for (int i = base + 1; i < env->stack_count; ++i)
         env->stack[i] = TessValueItem{};
-    env->stack[base] = top;
     env->stack_count = static_cast<int16_t>(base + 1);
 }
 
 void call_builtin(TessParserEnv *env, uint16_t n) {
     if (n >= kBuiltinCount)
         raise(engine::kErrCodeCorrupted);
+    CallOut call(env);
     kBuiltins[n].routine(env);
 }
 
 void call_host(TessParserEnv *env, uint16_t id) {
     if (!env->execute_callback)
         return;
-    int16_t rc = env->execute_callback(env, id);
+    int16_t rc;
+    {
+        CallOut call(env);
+        rc = env->execute_callback(env, id);
+    }
     if (rc)
         raise(rc);
 }
@@ -261,7 +272,7 @@ void run_code(TessParserEnv *env, const unsigned char *code) {
             bool create = *ip == kPushNameNew;
             const char *alias = name_at(ip + 1, &next);
             const char *name = name_at(next, &next);
-            push_name(env, alias, name, create);
+            push_name(env, alias, name, create, ip);
             ip = next;
             break;
         }
@@ -311,11 +322,13 @@ struct SavedExecution {
 };
 
 // Where the final value goes: a caller's buffer of size bytes, the whole
-// value into a string, or nowhere.
+// value into a string, or nowhere.  The export has set the result code to
+// 0 on its way in already; the engine's own runs have it set here.
 struct Delivery {
     char *buffer = nullptr;
     int16_t size = 0;
     std::string *whole = nullptr;
+    bool result_cleared = false;
 };
 
 void deliver(TessParserEnv *env, const Delivery &to) {
@@ -360,7 +373,8 @@ int16_t execute(TessParserEnv *env, const char *code, char *record, int16_t buff
         env->stack_floor = entry;
         if (!nested)
             env->steps = 0;
-        access::clear_result(env->engine);
+        if (!to.result_cleared)
+            access::clear_result(env->engine);
         ++env->recovery;
         try {
             if (code)
@@ -402,13 +416,14 @@ extern "C" {
 TESS_API int16_t DBPARSEREXECUTE(TessParserEnv *env, const char *code, char *record, int16_t bufferArg, char *result,
                                  int16_t size) {
     // The execution arms its own point and reports its own error.
-    access::ExportEntry entry{access::kReportExecute, true, false};
+    access::ExportEntry entry{access::kReportExecute, true, true};
     return on_env_result(
         env, entry,
         [&] {
             Delivery to;
             to.buffer = result;
             to.size = size;
+            to.result_cleared = true;
             return execute(env, code, record, bufferArg, to);
         },
         Point::Own);

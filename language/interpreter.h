@@ -42,6 +42,30 @@ TessValueItem pop_item(TessParserEnv *env);
 TessValueItem &peek_item(TessParserEnv *env, int n = 1);
 // Releases what the item owns or holds, and leaves it empty.
 void free_item(TessValueItem &item);
+// Puts the item of stack slot from into slot to as well (with what its
+// push noted).
+void move_item(TessParserEnv *env, int from, int to);
+
+// The length of a call out of the interpreter, to code that may close or
+// open tables (a built-in, a host function, the engine taking a store):
+// field items pushed before it are looked up again when popped, and so is
+// every field item popped during it, unless by a run inside it.
+class CallOut {
+public:
+    explicit CallOut(TessParserEnv *env) : env_(env) {
+        ++env_->calls_made;
+        ++env_->calls_out;
+    }
+    ~CallOut() {
+        ++env_->calls_made;
+        --env_->calls_out;
+    }
+    CallOut(const CallOut &) = delete;
+    CallOut &operator=(const CallOut &) = delete;
+
+private:
+    TessParserEnv *env_;
+};
 
 // Where a temporary of n bytes lives: in the scratch area (origin -3) or
 // in a block of its own (origin -4).
@@ -120,7 +144,9 @@ void push_field(TessParserEnv *env, int16_t area, int16_t field);
 void refresh_field(TessParserEnv *env, TessValueItem &item);
 void push_const(TessParserEnv *env, char type, uint8_t length, uint8_t decimals, const unsigned char *data);
 void push_variable(TessParserEnv *env, const char *name, bool create);
-void push_name(TessParserEnv *env, const char *alias, const char *name, bool create);
+// A name resolved at run time (PUSHNAME, PUSHNAMENEW at site): a field of
+// the aliased or current area, else a variable.
+void push_name(TessParserEnv *env, const char *alias, const char *name, bool create, const unsigned char *site);
 // Pushes an item that refers to variable i.
 void push_variable_item(TessParserEnv *env, int i);
 void op_index(TessParserEnv *env);

@@ -110,6 +110,21 @@ struct Variable {
     uint16_t memory = 0;  // the value's block; 0 for an empty value
 };
 
+// A bare name that a run found to be a field of the current area: which
+// area, which table it held then (its stamp, access::FieldView::table),
+// and the field number.  Only the same name, with that area current and
+// holding that same table, uses it again: after a table is closed or
+// another opened, another area selected, or other code compiled into the
+// same buffer, the name is looked up afresh.
+struct ResolvedName {
+    char name[11] = {};
+    int16_t area = -1;
+    int16_t field = -1;
+    uint64_t table = 0;
+};
+constexpr int kResolvedNameBits = 4;
+constexpr int kResolvedNames = 1 << kResolvedNameBits;
+
 }  // namespace tess::lang
 
 // The layout is the library's own; hosts reach it through the exports.
@@ -148,6 +163,17 @@ struct TessParserEnv {
     // with 508.  0 is no bound.
     uint32_t step_limit = 0;
     uint32_t steps = 0;
+    // Names of the current area's fields that runs resolved, for the next
+    // run of the same code (interp_refs.cpp).
+    tess::lang::ResolvedName resolved[tess::lang::kResolvedNames];
+    // Whether a field item's bytes must be looked up again when it is
+    // popped (interp_stack.cpp): every push notes the count of calls out
+    // of the interpreter (built-ins, host functions, stores into fields)
+    // made so far, and calls_out says whether the innermost run is inside
+    // such a call now.
+    uint32_t calls_made = 0;
+    int calls_out = 0;
+    uint32_t pushed_after[tess::lang::kStackItems] = {};
 };
 
 namespace tess::lang {
