@@ -5,10 +5,8 @@
 //   lang_count_bench [RECORDS] [REPETITIONS] [condition]
 //
 // With "condition" it times the condition alone without SQLite, for a
-// profile of the language's share.  It needs only the library and SQLite:
-//
-//   c++ -std=c++20 -O2 -Iinclude bench/lang_count_bench.cpp -Lbuild
-//       -ltessdb -ltess_platform -lsqlite3 -Wl,-rpath,$PWD/build   (one line)
+// profile of the language's share.  Built with the benchmark
+// (-DTESS_BENCH=ON, scripts/bench) as build-bench/bench/tess_lang_count_bench.
 // Each figure is the median of the repetitions.  The table (NAME C 20,
 // AMOUNT N 10 2, ACTIVE L, CODE C 8, QTY N 7, DAY D: 55 bytes a record)
 // is written byte by byte from a fixed pseudo-random sequence, and SQLite
