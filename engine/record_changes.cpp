@@ -206,6 +206,11 @@ TESS_API int16_t DBUPDATEFROMWRKDLL(uint16_t engine) {
 
 TESS_API int16_t DBBLANKDLL(uint16_t engine) {
     return on_current_area(engine, kFnBlank, [](Instance *in, Area *a) -> int16_t {
+        // A pending change belongs to the current record: it is written
+        // before the buffer is blanked for a new one, or the next write
+        // would store the new record's contents over it.
+        if (int16_t rc = flush(in, a))
+            return rc;
         blank_buffers(a);
         update_relations(in, a);
         return 0;

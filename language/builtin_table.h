@@ -13,10 +13,9 @@ namespace tess::lang {
 using BuiltinFn = void (*)(TessParserEnv *env);
 
 struct Builtin {
-    const char *name;   // upper case
-    int8_t argc;        // -1: any number; the count is pushed after the arguments
-    BuiltinFn routine;  // null until the routine is written: such an entry
-                        // compiles but fails when it is run
+    const char *name;  // upper case
+    int8_t argc;       // -1: any number; the count is pushed after the arguments
+    BuiltinFn routine;
 };
 
 constexpr int kVariadic = -1;

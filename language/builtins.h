@@ -1,8 +1,7 @@
-// The routines of the built-in table's own functions (entries 0 to 53:
-// text, numbers, dates, arrays and variables) and what they share.  Each
-// follows the host function contract: pop the arguments last first, push
-// one result.  The table commands (entries 54 on) drive the engine and
-// live elsewhere.
+// The routines of the built-in table (text, numbers, dates, arrays and
+// variables; the table commands that drive the engine) and what they
+// share.  Each follows the host function contract: pop the arguments last
+// first, push one result.
 #pragma once
 
 #include <cstddef>
@@ -110,5 +109,114 @@ void bi_deletevar(TessParserEnv *env);
 void bi_cfield(TessParserEnv *env);
 void bi_group(TessParserEnv *env);
 void bi_file(TessParserEnv *env);
+
+// ---- shared by the table commands (builtins_areas.cpp) ----------------
+//
+// A table command calls the engine's exports as a host would.  An export
+// reports its own failure (shown, answered); when the answer is to go on,
+// the command pushes its usual result.  Only the unwind of an answer No
+// leaves the command early.
+
+// Area k of a table command (counting from 1) made current for the length
+// of a scope.  The area that was current is selected back however the
+// scope ends, the unwind of an error report included, and the result code
+// of the work done in area k outlives the select back.
+class InArea {
+public:
+    InArea(TessParserEnv *env, double k);
+    ~InArea();
+    InArea(const InArea &) = delete;
+    InArea &operator=(const InArea &) = delete;
+    // False when k names no work area: the engine reported it (68) and the
+    // current area stayed; the command then does nothing in it.
+    bool selected() const { return selected_; }
+
+private:
+    uint16_t engine_;
+    int16_t previous_;
+    bool selected_ = false;
+};
+
+// The engine's number (from 0) of an area or index a script counts from
+// 1, kept inside the 16-bit range the engine takes (a number out of range
+// stays out of it).
+int16_t zero_based(double k);
+
+// The text of a name argument up to a NUL.
+std::string name_text(const TessValueItem &item);
+// A name for the engine that must fit a buffer of `buffer` bytes (its NUL
+// included).  A longer one is refused, not cut, since a cut name names
+// another file: code is reported (the name's beginning in %D and %I) and
+// false returned.  A name that fits is upper-cased in place.
+bool fit_name(TessParserEnv *env, std::string &name, size_t buffer, int16_t code);
+constexpr size_t kTableNameBuffer = 256;  // a table's or an index list's name
+constexpr size_t kIndexNameBuffer = 64;   // the name of an index to build
+
+// A key argument of the seeks, ranges and key searches: the bytes of a
+// "C" value (a memo field's text), a date's 8 characters, a logical's
+// letter.  A number has no bytes of its own here: number is set and the
+// seeks search for it in the index's sortable form (DBFLOATSEEKDLL and
+// its kin); the ranges and key searches refuse it (507).
+struct Key {
+    std::string bytes;
+    bool is_number = false;
+    double number = 0;
+};
+Key pop_key(TessParserEnv *env, bool numbers);
+
+// ---- builtins_areas.cpp -----------------------------------------------
+void bi_select0(TessParserEnv *env);
+void bi_select1(TessParserEnv *env);
+void bi_use0(TessParserEnv *env);
+void bi_use1(TessParserEnv *env);
+void bi_use2(TessParserEnv *env);
+void bi_use3(TessParserEnv *env);
+void bi_index(TessParserEnv *env);
+void bi_useindex0(TessParserEnv *env);
+void bi_useindex1(TessParserEnv *env);
+void bi_pack(TessParserEnv *env);
+void bi_packmemo(TessParserEnv *env);
+void bi_zap(TessParserEnv *env);
+void bi_reindex(TessParserEnv *env);
+void bi_lock(TessParserEnv *env);
+void bi_unlock(TessParserEnv *env);
+void bi_exclusive(TessParserEnv *env);
+
+// ---- builtins_moves.cpp -----------------------------------------------
+void bi_top(TessParserEnv *env);
+void bi_skip(TessParserEnv *env);
+void bi_bottom(TessParserEnv *env);
+void bi_bof(TessParserEnv *env);
+void bi_eof0(TessParserEnv *env);
+void bi_eof1(TessParserEnv *env);
+void bi_goto(TessParserEnv *env);
+void bi_seek1(TessParserEnv *env);
+void bi_seek2(TessParserEnv *env);
+void bi_gteseek1(TessParserEnv *env);
+void bi_gteseek2(TessParserEnv *env);
+void bi_lteseek1(TessParserEnv *env);
+void bi_lteseek2(TessParserEnv *env);
+void bi_setrelation(TessParserEnv *env);
+void bi_setrange2(TessParserEnv *env);
+void bi_setrange3(TessParserEnv *env);
+void bi_recno(TessParserEnv *env);
+void bi_reccount(TessParserEnv *env);
+void bi_fieldcount(TessParserEnv *env);
+void bi_searchkey2(TessParserEnv *env);
+void bi_searchkey3(TessParserEnv *env);
+
+// ---- builtins_counts.cpp ----------------------------------------------
+void bi_count1(TessParserEnv *env);
+void bi_count2(TessParserEnv *env);
+void bi_sum1(TessParserEnv *env);
+void bi_sum2(TessParserEnv *env);
+void bi_sumfields(TessParserEnv *env);
+
+// ---- builtins_records.cpp ---------------------------------------------
+void bi_insertrecord(TessParserEnv *env);
+void bi_updaterecord(TessParserEnv *env);
+void bi_deleterecord(TessParserEnv *env);
+void bi_recallrecord(TessParserEnv *env);
+void bi_blankrecord(TessParserEnv *env);
 
 }  // namespace tess::lang

@@ -18,8 +18,6 @@ bool field_of(TessParserEnv *env, const TessValueItem &item, access::FieldDesc *
     return item.origin >= 0 && access::describe_field(env->engine, item.origin, item.index, f);
 }
 
-constexpr size_t kFileNameBuffer = 256;
-
 }  // namespace
 
 void bi_cfield(TessParserEnv *env) {
@@ -55,7 +53,7 @@ void bi_file(TessParserEnv *env) {
     size_t n = text_size(*text);
     // A name longer than a file name buffer names no file that could be
     // opened.
-    if (n == 0 || n >= kFileNameBuffer) {
+    if (n == 0 || n >= kTableNameBuffer) {
         push_logical(env, false);
         return;
     }

@@ -79,13 +79,7 @@ void keep_one_value(TessParserEnv *env, int16_t base) {
 void call_builtin(TessParserEnv *env, uint16_t n) {
     if (n >= kBuiltinCount)
         raise(engine::kErrCodeCorrupted);
-    const Builtin &b = kBuiltins[n];
-    if (!b.routine) {
-        access::set_message_F(b.name);
-        access::set_message_D({});
-        raise(engine::kErrFunction);
-    }
-    b.routine(env);
+    kBuiltins[n].routine(env);
 }
 
 void call_host(TessParserEnv *env, uint16_t id) {

@@ -146,6 +146,24 @@ TEST_F(RecordChanges, AppendThatCannotBeWrittenIsNotCounted) {
     EXPECT_EQ(field_text(h, 1), "r5        ");
 }
 
+// Blanking the record buffer to prepare a new record writes a pending
+// change of the current record first; the blanks never reach the record
+// the change was made on.
+TEST_F(RecordChanges, BlankAfterAChangeKeepsTheChangedRecord) {
+    ASSERT_EQ(DBGOTODLL(h, 3), 0);
+    ASSERT_EQ(DBREPLACEDLL(h, 1, "changed"), 0);
+    ASSERT_EQ(DBBLANKDLL(h), 0);
+    EXPECT_EQ(field_text(h, 1), std::string(10, ' '));
+    std::memcpy(DBADLL(h, 1), "new", 3);
+    ASSERT_EQ(DBINSERTRECORDDLL(h), 0);
+    EXPECT_EQ(DBRECNODLL(h), 6);
+    ASSERT_EQ(DBUSEDLL(h, path.c_str()), 0);
+    ASSERT_EQ(DBGOTODLL(h, 3), 0);
+    EXPECT_EQ(field_text(h, 1), "changed   ");
+    ASSERT_EQ(DBGOTODLL(h, 6), 0);
+    EXPECT_EQ(field_text(h, 1), "new       ");
+}
+
 TEST_F(RecordChanges, TerminatedWorkBuffer) {
     DBSETDLL(h, TESS_SET_TERMINATED, 1);
     ASSERT_EQ(DBGOTODLL(h, 1), 0);

@@ -1,5 +1,4 @@
-// ARRAY, CELLS, IIF, CREATEVAR, DELETEVAR and FILE, and the table
-// commands, which compile but have no routine in the language itself.
+// ARRAY, CELLS, IIF, CREATEVAR, DELETEVAR and FILE.
 
 #include <gtest/gtest.h>
 
@@ -81,14 +80,6 @@ TEST_F(RunTest, FileTellsWhetherAFileCanBeOpened) {
     EXPECT_EQ(run("FILE(1)").code, 507);
     // Opened for reading in shared mode and closed again: twice in a row.
     EXPECT_EQ(run("FILE('" + dir.file("exists.txt") + "')").text, "T");
-}
-
-TEST_F(RunTest, TableCommandsHaveNoRoutineHere) {
-    for (const char *text : {"SELECT()", "USE('X')", "RECNO()", "SEEK('K')", "COUNT(1, 'X')", "EXCLUSIVE(.T.)"}) {
-        Value v = run(text);
-        EXPECT_EQ(v.code, 525) << text;
-        EXPECT_NE(v.message.find("Invalid Function"), std::string::npos) << v.message;
-    }
 }
 
 }  // namespace

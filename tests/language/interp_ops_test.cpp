@@ -210,8 +210,6 @@ const Failure kFailures[] = {
     // A function that calls itself without end runs into the nesting
     // bound, not off the machine stack.
     {"{FUNCTION F() F(); F()}", 514},
-    // The table commands compile but have no routine here.
-    {"RECNO()", 525},
 };
 
 INSTANTIATE_TEST_SUITE_P(Table, OperationErrors, ::testing::ValuesIn(kFailures));

@@ -1,47 +1,30 @@
 // An index file read and judged on its own, without the engine's code:
 // the tests use it to prove that what the engine wrote is a sound NTX
-// B-tree, and to make index files for the engine to open.
+// B-tree, and to make index files for the engine to open.  The judging is
+// the checker's of `tess check` (tools/check/ntx_verify.h), so that the
+// tests and the tool hold the engine to one reading of the format.
 #pragma once
 
 #include <cstdint>
 #include <string>
 #include <vector>
 
+#include "tools/check/ntx_verify.h"
+
 namespace tess::test {
 
-struct NtxEntry {
-    std::string key;
-    uint32_t record = 0;
-};
+using check::NtxEntry;
 
-struct NtxCheck {
-    // Empty when every invariant holds; else what was wrong first.
+struct NtxCheck : check::NtxCheck {
+    // Empty when every invariant holds; else the first problem found.
     std::string error;
-    // Every entry in key order (key bytes, then record number).
-    std::vector<NtxEntry> entries;
-    int key_size = 0;
-    int max = 0;
-    int half = 0;
-    int depth = 0;       // levels from the root to the leaves
-    int tree_pages = 0;  // pages reachable from the root
-    int free_pages = 0;  // pages on the free list
-    uint32_t root = 0;
-    std::vector<std::string> root_keys;
-    uint16_t counter = 0;
-    std::string expression;
 };
 
-// Walks the whole file at path and checks: a header whose sizes agree
-// (item size, maximum and half as the format computes them); every page
-// with a count within its bounds (half to maximum, the root excepted)
-// and an offset table that is a permutation of its slots; all leaves at
-// one depth; no page reached twice; keys in strictly ascending order of
-// key bytes and then record number; a free list of distinct pages outside
-// the tree; and every page of the file either in the tree or free.
+// The checker's walk with the format's own maximum keys per page: a sound
+// tree, every page of the file in it or free (see verify_ntx).
 NtxCheck check_ntx(const std::string &path);
 
-// The maximum keys per page of the format for a key size.
-int ntx_max_keys(int key_size);
+using check::ntx_max_keys;
 
 // Writes an index with no keys: the header and an empty root page at 1024.
 void write_empty_ntx(const std::string &path, const std::string &expression, int key_size, int decimals = 0);

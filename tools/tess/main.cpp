@@ -28,7 +28,7 @@ constexpr Command kCommands[] = {
     {"index", "build an index on a key expression", cmd_index},
     {"reindex", "rebuild indexes of a table", cmd_reindex},
     {"import", "append records from CSV, TSV or fixed-width text", cmd_import},
-    // The verifier's row: {"check", "verify a table, its memo file and indexes", run_check},
+    {"check", "verify a table, its memo file and indexes", cmd_check},
 };
 
 int overview(FILE *to) {

@@ -165,5 +165,6 @@ int cmd_packmemo(int argc, char **argv);
 int cmd_index(int argc, char **argv);
 int cmd_reindex(int argc, char **argv);
 int cmd_import(int argc, char **argv);
+int cmd_check(int argc, char **argv);  // check_command.cpp
 
 }  // namespace tess::cli
