@@ -264,11 +264,14 @@ void BrowseWindow::apply_bars() {
     // Showing or hiding a bar resizes the client, which lays it out again.
     QScrollBar *v = verticalScrollBar();
     v->setRange(0, vbar_.max);
-    v->setSliderPosition(vbar_.position);
+    // A thumb being dragged stays where the pointer has it.
+    if (!v->isSliderDown())
+        v->setSliderPosition(vbar_.position);
     QScrollBar *h = horizontalScrollBar();
     h->setRange(0, hbar_.max);
     h->setPageStep(std::max(1, hbar_.page));
-    h->setSliderPosition(hbar_.position);
+    if (!h->isSliderDown())
+        h->setSliderPosition(hbar_.position);
     setVerticalScrollBarPolicy(vbar_.max > 0 ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff);
     setHorizontalScrollBarPolicy(hbar_.max > 0 ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff);
 }
