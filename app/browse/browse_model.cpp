@@ -302,7 +302,7 @@ bool BrowseModel::draw_cell(const CompiledSlot &code, const BrowseRect &r, char 
     const DatabaseEntry &db = *entry();
     canvas_.draw_text(r, *text, alignment, heading);
     const int separator = r.right + db.char_width / 2;
-    canvas_.line(separator, r.top, separator, r.bottom);
+    canvas_.line(separator, r.top, separator, r.bottom - 1);
     return true;
 }
 

@@ -176,10 +176,17 @@ void BrowseWindow::draw_text(const BrowseRect &r, const std::string &text, char 
     const QRect box = to_rect(r);
     p.fillRect(box, palette().color(heading ? QPalette::Button : QPalette::Base));
     p.setPen(palette().color(heading ? QPalette::ButtonText : QPalette::Text));
-    // The external leading lies above the characters.
-    const int leading = std::max(0, QFontMetrics(font_).leading());
-    p.drawText(box.adjusted(0, leading, 0, 0), int(text_alignment(alignment) | Qt::AlignTop | Qt::TextSingleLine),
+    // The external leading lies above the characters.  The text is cut at
+    // the column's sides; accents of capitals may rise a little above the
+    // cell, into the blank bottom of the row above.
+    const QFontMetrics metrics(font_);
+    const int leading = std::max(0, metrics.leading());
+    const int rise = metrics.height() / 4;
+    p.setClipRect(box.adjusted(0, -rise, 0, 0));
+    p.drawText(box.adjusted(0, leading, 0, 0),
+               int(text_alignment(alignment) | Qt::AlignTop | Qt::TextSingleLine | Qt::TextDontClip),
                platform::qt::from_ansi(text));
+    p.setClipping(false);
 }
 
 void BrowseWindow::line(int x0, int y0, int x1, int y1) {
@@ -233,7 +240,11 @@ void BrowseWindow::repaint_now() {
         return;
     in_repaint_ = true;
     stale_ = false;
-    perform([&] { model_.paint(); });
+    perform([&] {
+        // The background is erased first, as the window's class brush does.
+        painter().fillRect(surface_.rect(), palette().color(QPalette::Base));
+        model_.paint();
+    });
     in_repaint_ = false;
     if (resize_pending_) {
         resize_pending_ = false;
