@@ -9,6 +9,7 @@
 
 #include <cstdio>
 
+#include "app/browse/browse_window.h"
 #include "app/dialogs/database_dialogs.h"
 #include "app/shell/commands.h"
 #include "app/shell/file_hooks.h"
@@ -153,6 +154,7 @@ bool start_program(AppState &app, const std::vector<std::string> &args, const St
     install_frame_commands(app);
     install_file_hooks(app);
     install_database_dialogs(app);
+    install_browse_parts(app);
     if (options.install_parts)
         options.install_parts(app);
     // The frame, shown.
