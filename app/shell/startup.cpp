@@ -9,6 +9,7 @@
 
 #include <cstdio>
 
+#include "app/run/run.h"
 #include "app/shell/commands.h"
 #include "app/shell/file_hooks.h"
 #include "app/shell/frame_window.h"
@@ -151,6 +152,7 @@ bool start_program(AppState &app, const std::vector<std::string> &args, const St
         return false;
     install_frame_commands(app);
     install_file_hooks(app);
+    install_run(app);
     if (options.install_parts)
         options.install_parts(app);
     // The frame, shown.
