@@ -209,7 +209,9 @@ void close_environment(AppState &app, const BrowseWindowHooks &windows) {
     app.abort = false;
     if (!app.env.databases.empty()) {
         if (const auto wrapup = present(app.env.wrapup); wrapup && app.engine && DBFILESOPENEDDLL(app.engine) > 0)
-            evaluate(app, *wrapup);
+            // On its own recovery point: answered No, a failing wrap-up
+            // must not send the recovery back here to run it again.
+            evaluate_on_its_own(app, *wrapup);
         close_browse_windows(app, windows);
     }
     close_all_tables(app);

@@ -14,6 +14,24 @@ constexpr uint16_t kCodeBuffer = 10240;  // the program's compile buffer
 constexpr int16_t kShortValue = 256;     // enough of a value to tell false from true
 constexpr int kMsgFalse = 113;           // "FALSE"
 
+// A recovery point of its own, registered for the length of a scope and
+// the previous one registered again however the scope ends.
+struct NestedRecoveryPoint {
+    uint16_t engine;
+    uint16_t block = TESSNEWCATCHDLL();
+    uint16_t outer = block ? DBSETCATCHDLL(engine, block) : 0;
+
+    explicit NestedRecoveryPoint(uint16_t e) : engine(e) {}
+    ~NestedRecoveryPoint() {
+        if (!block)
+            return;
+        DBSETCATCHDLL(engine, outer);
+        TESSFREECATCHDLL(block);
+    }
+    NestedRecoveryPoint(const NestedRecoveryPoint &) = delete;
+    NestedRecoveryPoint &operator=(const NestedRecoveryPoint &) = delete;
+};
+
 }  // namespace
 
 LockedEnvironment::LockedEnvironment(uint16_t handle)
@@ -72,6 +90,16 @@ Evaluation evaluate(AppState &app, const std::string &text) {
     }
     // A failed run leaves its stack in the environment.
     if (run_failed)
+        DBPARSERRESET(app.parser_env);
+    return out;
+}
+
+Evaluation evaluate_on_its_own(AppState &app, const std::string &text) {
+    NestedRecoveryPoint point(app.engine);
+    if (!point.block)
+        return evaluate(app, text);
+    Evaluation out;
+    if (TessCatch(point.block, [&] { out = evaluate(app, text); }) != 0)
         DBPARSERRESET(app.parser_env);
     return out;
 }

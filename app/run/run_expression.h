@@ -36,6 +36,11 @@ struct Evaluation {
 // to the recovery point); a failed run's stack is discarded.
 Evaluation evaluate(AppState &app, const std::string &text);
 
+// evaluate under a recovery point of its own: a No to the report of a
+// failure ends only this evaluation (its parser state discarded) instead of
+// unwinding to the program's recovery point.
+Evaluation evaluate_on_its_own(AppState &app, const std::string &text);
+
 // The text of a text word that is there and not empty.
 std::optional<std::string> present(const TextWord &text);
 
