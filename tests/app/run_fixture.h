@@ -29,7 +29,12 @@ namespace tess::test {
 class RunFixture : public ::testing::Test {
 protected:
     void SetUp() override {
-        saved_ = std::filesystem::current_path();
+        // An earlier test of the same process may have left a directory
+        // that is gone since.
+        std::error_code gone;
+        saved_ = std::filesystem::current_path(gone);
+        if (gone)
+            saved_ = std::filesystem::temp_directory_path();
         std::filesystem::current_path(dir.path());
     }
     void TearDown() override {
