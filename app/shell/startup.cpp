@@ -11,6 +11,7 @@
 
 #include "app/browse/browse_window.h"
 #include "app/dialogs/database_dialogs.h"
+#include "app/run/run.h"
 #include "app/shell/commands.h"
 #include "app/shell/file_hooks.h"
 #include "app/shell/frame_window.h"
@@ -155,6 +156,7 @@ bool start_program(AppState &app, const std::vector<std::string> &args, const St
     install_file_hooks(app);
     install_database_dialogs(app);
     install_browse_parts(app);
+    install_run(app, {create_browse_window, destroy_browse_window});
     if (options.install_parts)
         options.install_parts(app);
     // The frame, shown.

@@ -573,8 +573,10 @@ TEST_F(DatabaseDialogs, ADatabaseMadeThroughTheDialogsRoundTripsThroughSaveAndOp
         p.send(app::kCmdSaveAs);
     };
     save_as("first.tpr");
+    // Loaded without running: the tables are not there.
     p.on_dialogs({[&](TemplateDialog &d) {
         d.set_text(app::kOpenName, QStringLiteral("first.tpr"));
+        d.press(app::kOpenDoNotRun);
         d.press(IDOK);
     }});
     p.send(app::kCmdOpen);

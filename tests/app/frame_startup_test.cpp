@@ -15,6 +15,7 @@
 #include "platform/qt/mdi_frame.h"
 #include "support/fixtures.h"
 #include "support/program_driver.h"
+#include "support/table_builder.h"
 #include "tessdb.h"
 
 namespace tess::test {
@@ -146,6 +147,9 @@ TEST(FrameStartup, CommandLineEnvironmentFileIsLoaded) {
         app::Environment env;
         env.databases.emplace_back();
         env.databases.back().alias.set("CUSTOMER");
+        // The file is run once loaded: its table is there to open.
+        env.databases.back().table.set("CUSTOMER.DBF");
+        write_rows(dir.file("CUSTOMER.DBF"), {{"NAME", 'C', 10}}, {{"Smith"}});
         app::EnvironmentFileState state;
         state.untitled = "(Untitled)";
         state.name = state.untitled;

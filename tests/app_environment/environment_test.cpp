@@ -1398,9 +1398,9 @@ TEST_F(EnvironmentFileTest, TheSampleEnvironmentLoads) {
     const std::string sample = std::string(TESS_SOURCE_DIR) + "/samples/SAMPLE.TPR";
     Environment env;
     ASSERT_EQ(load_environment(env, state, host, sample), 1);
-    ASSERT_EQ(env.databases.size(), 2u);
-    EXPECT_EQ(env.databases[0].table.str(), "CUSTOMER.DBF");
-    EXPECT_EQ(env.databases[1].alias.str(), "ORDERS");
+    ASSERT_EQ(env.databases.size(), 3u);
+    EXPECT_EQ(env.databases[0].table.str(), "ORDERS.DBF");
+    EXPECT_EQ(env.databases[1].alias.str(), "CUSTOMER");
     EXPECT_TRUE(rec.shown.empty());
 }
 
