@@ -16,6 +16,7 @@
 #include "app/dialogs/columns_measure.h"
 #include "app/shell/commands.h"
 #include "app/shell/event_guard.h"
+#include "app/shell/keyboard_pump.h"
 #include "app/shell/messages.h"
 #include "platform/qt/charset.h"
 #include "platform/qt/mdi_frame.h"
@@ -42,34 +43,6 @@ uint16_t free_handle() {
     }
     return 0;
 }
-
-// While rows are filled, only the keyboard gets through, and of it only Esc
-// does something (it sets the abort flag); every other input waits for the
-// message loop.  Closing a window meanwhile is refused for the same reason.
-class KeyboardPump : public QObject {
-public:
-    explicit KeyboardPump(AppState &app) : app_(app) { qApp->installEventFilter(this); }
-    ~KeyboardPump() override { qApp->removeEventFilter(this); }
-    KeyboardPump(const KeyboardPump &) = delete;
-    KeyboardPump &operator=(const KeyboardPump &) = delete;
-
-protected:
-    bool eventFilter(QObject *, QEvent *e) override {
-        if (e->type() == QEvent::KeyPress && static_cast<QKeyEvent *>(e)->key() == Qt::Key_Escape) {
-            app_.abort = true;
-            return true;
-        }
-        switch (e->type()) {
-        case QEvent::Close:
-        case QEvent::Shortcut:
-        case QEvent::ShortcutOverride: return true;
-        default: return e->isInputEvent();
-        }
-    }
-
-private:
-    AppState &app_;
-};
 
 Qt::Alignment text_alignment(char alignment) {
     switch (alignment) {
@@ -294,15 +267,8 @@ void BrowseWindow::message(int n) {
 }
 
 void BrowseWindow::let_keys_through() {
-    if (pumping_)
-        return;
     end_painting();
-    pumping_ = true;
-    {
-        KeyboardPump pump(app_);
-        QCoreApplication::processEvents();
-    }
-    pumping_ = false;
+    let_keyboard_through(app_);
 }
 
 void BrowseWindow::set_busy(bool busy) {

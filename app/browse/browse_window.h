@@ -105,7 +105,6 @@ private:
     bool stale_ = true;
     bool scheduled_ = false;
     bool in_repaint_ = false;
-    bool pumping_ = false;
     bool resize_pending_ = false;
     int last_mouse_x_ = 0;
     struct Bar {

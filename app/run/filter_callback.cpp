@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "app/run/keyboard.h"
+#include "app/shell/keyboard_pump.h"
 #include "app/run/run_expression.h"
 
 namespace tess::app {

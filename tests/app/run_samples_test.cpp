@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <set>
 
+#include "app/browse/browse_window.h"
 #include "run_fixture.h"
 
 namespace tess::test {
@@ -67,6 +68,32 @@ TEST_F(SampleRun, RunsWithRelatedWindows) {
         EXPECT_NE(db.font_object, 0);
     }
     EXPECT_FALSE(app().dirty);
+}
+
+// With the program's own browse windows: every window shows rows at once,
+// the related ones the customer and the product of the first order.
+TEST(SampleWindows, EveryWindowShowsItsRecordsAtOnce) {
+    TempDir dir;
+    for (const std::string &name : files_in(kSamples))
+        fs::copy_file(kSamples / name, fs::path(dir.path()) / name);
+    const fs::path saved = fs::current_path();
+    fs::current_path(dir.path());
+    {
+        ProgramDriver p({dir.file("SAMPLE.TPR")});
+        ASSERT_TRUE(p.started());
+        for (int i = 0; i < 10; ++i)
+            p.pump();
+        app::AppState &a = p.app();
+        ASSERT_EQ(a.running, 3);
+        for (app::DatabaseEntry &db : a.env.databases) {
+            SCOPED_TRACE(db.alias.str());
+            ASSERT_NE(app::browse_window_of(a, int(&db - a.env.databases.data())), nullptr);
+            app::browse_window_of(a, int(&db - a.env.databases.data()))->viewport()->repaint();
+            EXPECT_GT(db.rows_filled, 0);
+        }
+        EXPECT_TRUE(p.boxes().empty());
+    }
+    fs::current_path(saved);
 }
 
 }  // namespace
