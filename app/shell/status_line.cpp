@@ -4,6 +4,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPainter>
+#include <QProxyStyle>
 
 #include "app/shell/app_state.h"
 #include "app/shell/event_guard.h"
@@ -54,7 +55,20 @@ int top_position(const platform::qt::BuiltMenu &built, const QMenu *m) {
     return -1;
 }
 
-void connect_popup(AppState &app, QMenu *menu) {
+// Grayed items can be highlighted, so that their help text shows too, as
+// the menus of the old system did.
+class MenuStyle : public QProxyStyle {
+public:
+    int styleHint(StyleHint hint, const QStyleOption *option, const QWidget *widget,
+                  QStyleHintReturn *data) const override {
+        if (hint == SH_Menu_AllowActiveAndDisabled)
+            return 1;
+        return QProxyStyle::styleHint(hint, option, widget, data);
+    }
+};
+
+void connect_popup(AppState &app, QMenu *menu, QStyle *style) {
+    menu->setStyle(style);
     QObject::connect(menu, &QMenu::hovered, menu, guarded(app, [&app](QAction *a) {
                          if (!app.frame || a->isSeparator())
                              return;
@@ -68,7 +82,7 @@ void connect_popup(AppState &app, QMenu *menu) {
                      }));
     for (QAction *a : menu->actions())
         if (QMenu *sub = a->menu())
-            connect_popup(app, sub);
+            connect_popup(app, sub, style);
 }
 
 }  // namespace
@@ -153,6 +167,8 @@ void connect_menu_help(AppState &app) {
                          if (pos >= 0)
                              show_place(app, {MenuPlace::TopPopup, pos, {}});
                      }));
+    auto *style = new MenuStyle;
+    style->setParent(frame);
     const std::vector<QMenu *> &top = frame->menu().top;
     for (size_t i = 0; i < top.size(); ++i) {
         QMenu *m = top[i];
@@ -169,7 +185,7 @@ void connect_menu_help(AppState &app) {
                                      return;
                              show_place(app, {MenuPlace::Closed, 0, {}});
                          }));
-        connect_popup(app, m);
+        connect_popup(app, m, style);
     }
 }
 
