@@ -1,10 +1,12 @@
 #include "app/shell/status_line.h"
 
 #include <QAction>
+#include <QEvent>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPainter>
 #include <QProxyStyle>
+#include <QTimer>
 
 #include "app/shell/app_state.h"
 #include "app/shell/event_guard.h"
@@ -24,6 +26,8 @@ using platform::qt::load_string;
 constexpr int kCommandHelpBase = 11000;
 constexpr int kFirstTopPopupHelp = 11801;
 constexpr int kTopPopupCount = 7;
+// How often the end of the menu's use is looked for.
+constexpr int kMenuWatchMs = 100;
 
 struct NamedPopupHelp {
     const QString &text;
@@ -83,6 +87,13 @@ void connect_popup(AppState &app, QMenu *menu, QStyle *style) {
     for (QAction *a : menu->actions())
         if (QMenu *sub = a->menu())
             connect_popup(app, sub, style);
+}
+
+bool any_top_popup_open(const AppState &app) {
+    for (QMenu *m : app.frame->menu().top)
+        if (m->isVisible())
+            return true;
+    return false;
 }
 
 }  // namespace
@@ -157,15 +168,34 @@ void connect_menu_help(AppState &app) {
     platform::qt::MdiFrame *frame = app.frame;
     if (!frame)
         return;
+    // The bar's titles light up under the pointer, and Esc leaves the bar
+    // active after its popup closed: the menu is done with once no popup
+    // is open and no title of the bar is lit, which the bar tells nobody.
+    auto *watch = new QTimer(frame);
+    watch->setInterval(kMenuWatchMs);
+    QObject::connect(watch, &QTimer::timeout, frame, guarded(app, [&app, watch] {
+                         if (!app.frame)
+                             return;
+                         // A dialog opened from the menu has its own text.
+                         if (app.in_dialog) {
+                             watch->stop();
+                             return;
+                         }
+                         if (any_top_popup_open(app) || app.frame->menuBar()->activeAction())
+                             return;
+                         watch->stop();
+                         show_place(app, {MenuPlace::Closed, 0, {}});
+                     }));
     // A popup of the bar under the pointer, whether it opens or not; its
     // position counts in the program's own menu, so a maximized child's
     // controls at the bar's corner change nothing.
-    QObject::connect(frame->menuBar(), &QMenuBar::hovered, frame, guarded(app, [&app](QAction *a) {
+    QObject::connect(frame->menuBar(), &QMenuBar::hovered, frame, guarded(app, [&app, watch](QAction *a) {
                          if (!app.frame || !a->menu())
                              return;
                          const int pos = top_position(app.frame->menu(), a->menu());
                          if (pos >= 0)
                              show_place(app, {MenuPlace::TopPopup, pos, {}});
+                         watch->start();
                      }));
     auto *style = new MenuStyle;
     style->setParent(frame);
@@ -177,12 +207,13 @@ void connect_menu_help(AppState &app) {
                              show_place(app, {MenuPlace::TopPopup, int(i), {}});
                          }));
         // Going from one popup of the bar to the next closes nothing.
-        QObject::connect(m, &QMenu::aboutToHide, m, guarded(app, [&app, m] {
+        QObject::connect(m, &QMenu::aboutToHide, m, guarded(app, [&app, m, watch] {
                              if (!app.frame)
                                  return;
                              for (QMenu *other : app.frame->menu().top)
                                  if (other != m && other->isVisible())
                                      return;
+                             watch->stop();
                              show_place(app, {MenuPlace::Closed, 0, {}});
                          }));
         connect_popup(app, m, style);

@@ -1,6 +1,8 @@
 // The status line's help texts for what is under the pointer while the
 // menu is used, and the profile's settings with their defaults.
 #include <QAction>
+#include <QCoreApplication>
+#include <QTest>
 #include <QMenu>
 #include <QMenuBar>
 
@@ -107,6 +109,12 @@ TEST(StatusHelp, HoveringTheMenusChangesTheLine) {
     search->hide();
     p.pump();
     EXPECT_EQ(p.status_text(), kHint);
+
+    // A title of the bar lit under the pointer, no popup open: once no
+    // title is lit any more the menu is not in use.
+    emit bar->hovered(frame->menu().top[1]->menuAction());
+    EXPECT_EQ(p.status_text(), QStringLiteral("Create new records, delete dialog controls, copy and paste text"));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return p.status_text() == kHint; }, 2000));
 
     // While a dialog is designed the closed menu says how to end it.
     QWidget design;
