@@ -2,9 +2,9 @@
 // menu is used, and the profile's settings with their defaults.
 #include <QAction>
 #include <QCoreApplication>
-#include <QTest>
 #include <QMenu>
 #include <QMenuBar>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
