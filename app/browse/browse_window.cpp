@@ -8,6 +8,7 @@
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QScrollBar>
+#include <QTimer>
 #include <QWheelEvent>
 
 #include <algorithm>
@@ -43,6 +44,9 @@ uint16_t free_handle() {
     }
     return 0;
 }
+
+// How long a repaint that a long loop held back waits before it tries again.
+constexpr int kDeferredRepaintMilliseconds = 10;
 
 Qt::Alignment text_alignment(char alignment) {
     switch (alignment) {
@@ -211,6 +215,14 @@ void BrowseWindow::schedule_repaint() {
 void BrowseWindow::repaint_now() {
     if (!stale_ || in_repaint_ || !isVisible())
         return;
+    // Painting moves the table, and through its relations other tables: not
+    // while a long loop of the engine lets events through (another window
+    // filling its rows, the filter callback inside navigation).  The window
+    // stays stale and tries again shortly.
+    if (keyboard_pump_active()) {
+        QTimer::singleShot(kDeferredRepaintMilliseconds, this, [this] { schedule_repaint(); });
+        return;
+    }
     in_repaint_ = true;
     stale_ = false;
     perform([&] {

@@ -1,15 +1,22 @@
 #include "app/shell/frame_window.h"
 
+#include <QDropEvent>
 #include <QIcon>
 #include <QKeyEvent>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QMimeData>
+#include <QShortcut>
+#include <QTimer>
 
 #include <cstdio>
 
 #include "app/shell/commands.h"
+#include "app/shell/desktop_settings.h"
 #include "app/shell/event_guard.h"
 #include "app/shell/menu_rules.h"
+#include "app/shell/recent_files.h"
+#include "app/shell/recovery.h"
 #include "app/shell/save_question.h"
 #include "app/shell/status_line.h"
 #include "platform/qt/mdi_frame.h"
@@ -54,6 +61,9 @@ platform::qt::FrameHandlers frame_handlers(AppState &app) {
         });
     };
     h.destroyed = guarded(app, [&app] {
+        // Its size and place are remembered for the next run.
+        if (app.frame)
+            save_frame_geometry(app.frame);
         // The status line goes with the frame, and the message loop ends.
         if (app.status_line) {
             app.status_line->deleteLater();
@@ -64,6 +74,53 @@ platform::qt::FrameHandlers frame_handlers(AppState &app) {
     });
     return h;
 }
+
+QStringList local_files(const QMimeData *data) {
+    QStringList files;
+    if (data)
+        for (const QUrl &url : data->urls())
+            if (url.isLocalFile())
+                files.push_back(url.toLocalFile());
+    return files;
+}
+
+// An environment file dropped on the frame opens as by Open, once the
+// drop is over: the save question and the run need an event loop of
+// their own.
+class FrameDrops : public QObject {
+public:
+    FrameDrops(AppState &app, QWidget *frame) : QObject(frame), app_(app) {}
+
+protected:
+    bool eventFilter(QObject *, QEvent *e) override {
+        switch (e->type()) {
+        case QEvent::DragEnter:
+        case QEvent::DragMove: {
+            auto *d = static_cast<QDropEvent *>(e);
+            if (environment_file_of(local_files(d->mimeData())).isEmpty())
+                return false;
+            d->acceptProposedAction();
+            return true;
+        }
+        case QEvent::Drop: {
+            auto *d = static_cast<QDropEvent *>(e);
+            const QString file = environment_file_of(local_files(d->mimeData()));
+            if (file.isEmpty())
+                return false;
+            d->acceptProposedAction();
+            AppState &app = app_;
+            QTimer::singleShot(0, app.frame, guarded(app, [&app, file] {
+                                   run_recovering(app, [&] { open_environment_file(app, file.toStdString()); });
+                               }));
+            return true;
+        }
+        default: return false;
+        }
+    }
+
+private:
+    AppState &app_;
+};
 
 }  // namespace
 
@@ -81,9 +138,21 @@ bool create_frame(AppState &app) {
     // The active MDI child is the active browse window.
     QObject::connect(frame->mdi(), &QMdiArea::subWindowActivated, frame, guarded(app, [&app](QMdiSubWindow *w) {
                          app.active_browse = w;
-                         if (w)
+                         if (w) {
                              app.last_browse = w;
+                             connect_system_menu_help(app, w->systemMenu());
+                         }
                      }));
+    // The help texts of the menu on the status line, and the recent files.
+    connect_menu_help(app);
+    refresh_recent_menu(app);
+    // F1, as on every desktop, opens the manual's index.
+    auto *help_key = new QShortcut(QKeySequence(Qt::Key_F1), frame);
+    help_key->setContext(Qt::WindowShortcut);
+    QObject::connect(help_key, &QShortcut::activated, frame,
+                     guarded(app, [&app] { dispatch_command(app, kCmdHelpIndex); }));
+    frame->setAcceptDrops(true);
+    frame->installEventFilter(new FrameDrops(app, frame));
     // WM_CREATE: the status line with string 11800 in the profile's font.
     app.status_line = new StatusLine(frame);
     app.status_line->set_status_font(status_font(app));
@@ -91,7 +160,7 @@ bool create_frame(AppState &app) {
     set_status_text(app, platform::qt::load_string(11800));
     update_frame_title(app);
     apply_enabling_rules(app);
-    frame->resize(800, 600);
+    restore_frame_geometry(frame);
     frame->show();
     return true;
 }

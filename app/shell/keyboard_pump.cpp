@@ -68,11 +68,14 @@ private:
     std::vector<Held> held_;
 };
 
+bool pumping = false;
+
 }  // namespace
+
+bool keyboard_pump_active() { return pumping; }
 
 void let_keyboard_through(AppState &app) {
     static QElapsedTimer since;
-    static bool pumping = false;
     if (pumping || !QCoreApplication::instance() || (since.isValid() && since.elapsed() < kPollMilliseconds))
         return;
     since.start();

@@ -19,4 +19,8 @@ namespace tess::app {
 // a short while, so that a loop over many records stays quick.
 void let_keyboard_through(AppState &app);
 
+// True while let_keyboard_through delivers events: a long loop of the
+// engine is under way, and work that moves tables must wait for its end.
+bool keyboard_pump_active();
+
 }  // namespace tess::app

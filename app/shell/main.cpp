@@ -6,6 +6,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -38,9 +39,49 @@ void schedule_screenshot() {
     });
 }
 
+// The version the About box shows.
+constexpr const char *kVersion = "1.0";
+
+void print_usage(const char *program) {
+    std::printf(
+        "Usage: %s [OPTION] [ENVIRONMENT.TPR]\n"
+        "Tessary: browse, edit, total and report dBASE III tables (.dbf with\n"
+        ".ntx indexes and .dbt memos) kept together as an environment (.TPR).\n"
+        "\n"
+        "  ENVIRONMENT.TPR  an environment file, loaded and run at start-up\n"
+        "  -h, --help       show this text and end\n"
+        "  -v, --version    show the program's version and end\n"
+        "\n"
+        "Settings are read from the [Tessary] section of the profile,\n"
+        "$TESSARY_PROFILE or else ~/.config/tessary/win.ini, which the program\n"
+        "never writes; the frame's size and place and the recent files are kept\n"
+        "in ~/.config/tessary/tessary.conf.  The manual lies beside the program,\n"
+        "in manual/index.html.\n",
+        program);
+}
+
+// The options answer on the terminal without a window; anything else is
+// left to Qt (-platform, -display ...) and the program.  Returns the exit code when an option answered.
+std::optional<int> terminal_option(int argc, char **argv) {
+    if (argc < 2)
+        return std::nullopt;
+    const std::string arg = argv[1];
+    if (arg == "--help" || arg == "-h") {
+        print_usage(argv[0]);
+        return 0;
+    }
+    if (arg == "--version" || arg == "-v") {
+        std::printf("tessary %s\n", kVersion);
+        return 0;
+    }
+    return std::nullopt;
+}
+
 }  // namespace
 
 int main(int argc, char **argv) {
+    if (const std::optional<int> code = terminal_option(argc, argv))
+        return *code;
     if (no_display()) {
         std::fprintf(stderr,
                      "tessary: no display is available.  Run it under a virtual one:\n"

@@ -11,14 +11,18 @@
 
 #include "app/browse/browse_window.h"
 #include "app/dialogs/database_dialogs.h"
+#include "app/dialogs/zoom_editor.h"
 #include "app/run/run.h"
 #include "app/shell/commands.h"
 #include "app/shell/file_hooks.h"
 #include "app/shell/frame_window.h"
+#include "app/shell/help_manual.h"
 #include "app/shell/host_callbacks.h"
 #include "app/shell/logo_window.h"
 #include "app/shell/messages.h"
+#include "app/shell/recent_files.h"
 #include "app/shell/recovery.h"
+#include "app/shell/settings.h"
 #include "app/shell/status_line.h"
 #include "platform/platform.h"
 #include "platform/qt/charset.h"
@@ -55,24 +59,16 @@ bool load_resources() {
     return true;
 }
 
-// The help file beside the program: its directory (cut after the last
-// "\", "/" or ":") and string 140, or "?" when that directory is too long
-// for the 64 bytes the path may take.
+// The manual's index file beside the program: the program's directory
+// (cut after the last "\\", "/" or ":") and string 140.  The path is an
+// ordinary text here, with no fixed buffer to overflow, so a long
+// directory keeps its manual.
 QString help_file_path() {
     const QString program = QCoreApplication::applicationFilePath();
     qsizetype cut = program.size();
     while (cut > 0 && program[cut - 1] != u'/' && program[cut - 1] != u'\\' && program[cut - 1] != u':')
         --cut;
-    const QString dir = program.left(cut);
-    return dir + (dir.size() <= 51 ? load_string(140) : QStringLiteral("?"));
-}
-
-void read_libraries(AppState &app, const std::string &section) {
-    const int count = platform::profile_int(section, "Library", 0);
-    for (int i = 1; i <= count && i < 1000; ++i) {
-        const std::string key = "Library" + std::to_string(i);
-        app.libraries.push_back(platform::profile_string(section, key, "").substr(0, 63));
-    }
+    return program.left(cut) + load_string(140);
 }
 
 bool initialise(AppState &app, const StartOptions &options) {
@@ -108,14 +104,14 @@ bool initialise(AppState &app, const StartOptions &options) {
     app.busy = 0;
     // The profile's settings; the first one given to the engine
     // creates it.
-    const std::string section = to_ansi(app.app_name);
-    read_libraries(app, section);
     if (!ensure_engine(app))
         return false;
-    DBSETDLL(app.engine, TESS_SET_SKIP_DELETED, int16_t(platform::profile_int(section, "SkipDeleted", 0) != 0));
-    const int odometer = platform::profile_int(section, "Odometer", DBGETDLL(app.engine, TESS_SET_ODOMETER_STEP));
-    DBSETDLL(app.engine, TESS_SET_ODOMETER_STEP, int16_t(odometer));
-    read_status_font(app);
+    const ProfileSettings settings = read_profile_settings(app.app_name, DBGETDLL(app.engine, TESS_SET_ODOMETER_STEP));
+    DBSETDLL(app.engine, TESS_SET_SKIP_DELETED, int16_t(settings.skip_deleted));
+    DBSETDLL(app.engine, TESS_SET_ODOMETER_STEP, int16_t(settings.odometer));
+    app.libraries = settings.libraries;
+    app.status_font_face = settings.status_font_face;
+    app.status_point_size = settings.status_point_size;
     // Help file path and the logo's size.
     app.help_path = help_file_path();
     const QPixmap logo(QStringLiteral(":/logo.png"));
@@ -157,8 +153,11 @@ bool start_program(AppState &app, const std::vector<std::string> &args, const St
     install_database_dialogs(app);
     install_browse_parts(app);
     install_run(app, {create_browse_window, destroy_browse_window});
+    install_help_commands(app);
+    install_zoom_editor_hook(app);
     if (options.install_parts)
         options.install_parts(app);
+    install_recent_files(app);
     // The frame, shown.
     if (!create_frame(app))
         return false;

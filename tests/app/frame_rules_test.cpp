@@ -159,13 +159,12 @@ TEST(FrameRules, UnbuiltCommandSaysSoWhenItsRuleHolds) {
     EXPECT_TRUE(p.item(kCmdTotal).enabled);
     p.send(kCmdSave);
     p.send(kCmdTotal);
-    // The same through a key, and for a command reached only by WM_COMMAND.
+    // The same through a key.
     p.press(QKeySequence(Qt::CTRL | Qt::Key_T));
-    p.send(kCmdHelpIndex);
-    ASSERT_EQ(p.boxes().size(), 4u);
+    ASSERT_EQ(p.boxes().size(), 3u);
     for (const auto &box : p.boxes())
         EXPECT_EQ(box.text, not_implemented);
-    EXPECT_EQ(p.unexpected_boxes(), 4);  // each box answered with its OK
+    EXPECT_EQ(p.unexpected_boxes(), 3);  // each box answered with its OK
 
     int saved = 0;
     p.app().parts.save_as_dialog = [&](app::AppState &) { return ++saved; };
@@ -173,10 +172,10 @@ TEST(FrameRules, UnbuiltCommandSaysSoWhenItsRuleHolds) {
     // Save on an untitled environment opens Save As.
     p.send(kCmdSave);
     EXPECT_EQ(saved, 1);
-    EXPECT_EQ(p.boxes().size(), 4u);
+    EXPECT_EQ(p.boxes().size(), 3u);
     // Numbers that are not the program's commands stay the frame's.
     p.send(9999);
-    EXPECT_EQ(p.boxes().size(), 4u);
+    EXPECT_EQ(p.boxes().size(), 3u);
 }
 
 TEST(FrameRules, SkipDeletedFollowsProfileAndToggles) {
