@@ -297,7 +297,7 @@ void BrowseWindow::invalidate_database(int database) {
 
 FontMeasures BrowseWindow::measures() const {
     const QFontMetrics m(font_);
-    return {m.height(), m.leading(), m.averageCharWidth()};
+    return {m.height(), m.leading(), browse_character_width(m)};
 }
 
 void BrowseWindow::relayout() {
@@ -675,6 +675,7 @@ void install_browse_parts(AppState &app) {
     set_command_handler(app, kCmdPackMemos, cmd_pack_memos);
     set_command_handler(app, kCmdDeleteRecord, cmd_delete_record);
     set_command_handler(app, kCmdCopy, cmd_copy);
+    app.parts.relayout_browse = relayout_browse_window;
     app.parts.current_has_index = [](AppState &a) {
         BrowseWindow *w = current_window(a);
         return w && in_area(a, *w->model().entry(), [&] { return DBINDEXCOUNTDLL(a.engine) > 0; });

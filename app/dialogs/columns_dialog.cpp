@@ -182,9 +182,8 @@ void remeasure_browsed(AppState &app, DatabaseEntry &db) {
             app.parts.close_run(app);
         return;
     }
-    measure_browse_font(db, browse_font(db));
-    if (QWidget *window = platform::qt::window_from_handle(db.browse_window))
-        window->update();
+    if (app.parts.relayout_browse)
+        app.parts.relayout_browse(app, int(&db - app.env.databases.data()));
 }
 
 void accept(ColumnsEdit &e, TemplateDialog &d) {

@@ -190,16 +190,8 @@ QFont browse_font(const DatabaseEntry &db) {
     return QApplication::font();
 }
 
-void measure_browse_font(DatabaseEntry &db, const QFont &font) {
-    const QFontMetrics metrics(font);
-    db.row_height = int16_t(metrics.height() + metrics.leading());
-    db.char_width = int16_t(metrics.averageCharWidth());
-    db.heading_height = int16_t(db.row_height + kHeadingBand);
-    int extent = 1;
-    for (const ColumnEntry &c : db.columns)
-        if (!c.disabled)
-            extent += c.display_width + 1;
-    db.columns_width = int16_t(std::min(extent, 0x7FFF));
+int browse_character_width(const QFontMetrics &metrics) {
+    return std::max(metrics.averageCharWidth(), metrics.horizontalAdvance(QLatin1Char('0')));
 }
 
 }  // namespace tess::app

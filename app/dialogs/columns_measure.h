@@ -4,6 +4,7 @@
 #pragma once
 
 #include <QFont>
+#include <QFontMetrics>
 
 #include <string>
 #include <string_view>
@@ -41,11 +42,11 @@ bool expression_compiles(AppState &app, const std::string &text);
 // program's default font.
 QFont browse_font(const DatabaseEntry &db);
 
-// The browse window's measures that depend on its font and its columns:
-// row height (text height and external leading), character width (the
-// font's average), heading height (the row height and 3) and the extent
-// (1 + the display widths and one separator character of every enabled
-// column).
-void measure_browse_font(DatabaseEntry &db, const QFont &font);
+// The width of the browse window's character, in which every horizontal
+// size of the window is counted: the font's average character width, but
+// at least a digit's.  A proportional font's average is often narrower
+// than its digits, and a date or a number column as wide as its text
+// would show it cut.
+int browse_character_width(const QFontMetrics &metrics);
 
 }  // namespace tess::app

@@ -226,9 +226,8 @@ int run_fonts_dialog(AppState &app) {
     delete_font_object(db.font_object);
     if (db.browse_window) {
         create_browse_font(app, db);
-        measure_browse_font(db, browse_font(db));
-        if (QWidget *window = platform::qt::window_from_handle(db.browse_window))
-            window->update();
+        if (app.parts.relayout_browse)
+            app.parts.relayout_browse(app, int(&db - app.env.databases.data()));
     }
     app.dirty = true;
     return 1;

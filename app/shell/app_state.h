@@ -51,6 +51,9 @@ struct PartHooks {
     std::function<void(AppState &)> paste_text;
     // Releases an open output job and the print resources after a failure.
     std::function<void(AppState &)> release_output;
+    // A database's browse window measured again after its font or columns
+    // changed (extent, metrics, scroll bars) and repainted.
+    std::function<void(AppState &, int database)> relayout_browse;
     // Facts of the browse windows that the enabling rules need.
     std::function<bool(AppState &)> current_has_index;     // an index is open in its area
     std::function<bool(AppState &)> current_record_shown;  // its current row shows a record

@@ -401,32 +401,30 @@ TEST_F(ColumnsDialog, CompileAndMeasureSetsTheLengthsAndTheWidthsLeftToIt) {
     EXPECT_EQ(p_.unexpected_boxes(), 0);
 }
 
+// The browse window counts its widths in characters of the chosen font:
+// its average width, but never narrower than a digit, so that numbers and
+// dates of a column's length fit it.
 TEST_F(ColumnsDialog, WidthsInPixelsComeFromTheChosenFont) {
     make_client_table();
-    QWidget window;
-    browse(&window);
-    db().columns = app::default_columns_of_current_area(p_.app());
-    ASSERT_TRUE(app::compile_and_measure_columns(p_.app(), db()));
-    int previous_width = 0;
-    for (int points : {8, 12, 24}) {
-        SCOPED_TRACE(points);
-        uint16_t object = app::create_font("DejaVu Sans Mono", points, app::kFontBold, nullptr);
-        ASSERT_NE(object, 0);
-        db().font_object = object;
-        app::measure_browse_font(db(), app::browse_font(db()));
-        const QFontMetrics metrics(*app::font_object(object));
-        EXPECT_EQ(db().char_width, metrics.averageCharWidth());
-        EXPECT_EQ(db().row_height, metrics.height() + metrics.leading());
-        EXPECT_EQ(db().heading_height, db().row_height + 3);
-        EXPECT_GT(db().char_width, previous_width);
-        previous_width = db().char_width;
-        app::delete_font_object(db().font_object);
+    for (const char *face : {"DejaVu Sans Mono", "DejaVu Sans"}) {
+        int previous_width = 0;
+        for (int points : {8, 12, 24}) {
+            SCOPED_TRACE(std::string(face) + " " + std::to_string(points));
+            uint16_t object = app::create_font(face, points, app::kFontBold, nullptr);
+            ASSERT_NE(object, 0);
+            db().font_object = object;
+            const QFontMetrics metrics(app::browse_font(db()));
+            const int width = app::browse_character_width(metrics);
+            EXPECT_GE(width, metrics.averageCharWidth());
+            EXPECT_GE(width, metrics.horizontalAdvance(QStringLiteral("06/02/94")) / 8);
+            if (std::string(face) == "DejaVu Sans Mono") {
+                EXPECT_EQ(width, metrics.averageCharWidth());
+            }
+            EXPECT_GT(width, previous_width);
+            previous_width = width;
+            app::delete_font_object(db().font_object);
+        }
     }
-    // The extent counts each enabled column and a separator.
-    int extent = 1;
-    for (const app::ColumnEntry &c : db().columns)
-        extent += c.display_width + 1;
-    EXPECT_EQ(db().columns_width, extent);
 }
 
 TEST_F(ColumnsDialog, OkWhileBrowsedMeasuresAgainMakesDefaultsForAnEmptyListAndClosesTheRunOnFailure) {
@@ -435,6 +433,9 @@ TEST_F(ColumnsDialog, OkWhileBrowsedMeasuresAgainMakesDefaultsForAnEmptyListAndC
     browse(&window);
     int closed = 0;
     p_.app().parts.close_run = [&](app::AppState &) { ++closed; };
+    // The browse window is measured again afterwards (its own tests show how).
+    std::vector<int> relaid;
+    p_.app().parts.relayout_browse = [&](app::AppState &, int d) { relaid.push_back(d); };
     // Removing every column makes the default columns again, measured.
     db().columns = app::default_columns_of_current_area(p_.app());
     p_.on_dialogs({[&](TemplateDialog &d) {
@@ -449,7 +450,7 @@ TEST_F(ColumnsDialog, OkWhileBrowsedMeasuresAgainMakesDefaultsForAnEmptyListAndC
     ASSERT_EQ(db().columns.size(), 6u);
     EXPECT_EQ(db().columns[0].data_length, 20);
     EXPECT_FALSE(db().columns[0].expression.code.empty());
-    EXPECT_GT(db().char_width, 0);
+    EXPECT_EQ(relaid, std::vector<int>{p_.app().current_database});
     EXPECT_EQ(closed, 0);
 
     // A column that compiles but cannot run closes the run.

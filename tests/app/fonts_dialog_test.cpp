@@ -193,6 +193,8 @@ TEST_F(FontsDialog, WhileBrowsedTheNewFontIsMadeAndTheWindowMeasuredWithIt) {
     QWidget window;
     db().browse_window = platform::qt::window_handle(&window);
     db().columns = app::default_columns({{"NAME", 'C', 20}}, "", "FALSE");
+    std::vector<int> relaid;
+    p_.app().parts.relayout_browse = [&](app::AppState &, int d) { relaid.push_back(d); };
     p_.on_dialogs({[&](TemplateDialog &d) {
         d.set_selection(app::kFontFaceBox, d.find_item(app::kFontFaceBox, face_));
         d.notify(app::kFontFaceBox, platform::qt::CBN_SELCHANGE);
@@ -206,10 +208,8 @@ TEST_F(FontsDialog, WhileBrowsedTheNewFontIsMadeAndTheWindowMeasuredWithIt) {
     EXPECT_EQ(font->family(), face_);
     EXPECT_TRUE(font->italic());
     EXPECT_EQ(font->pixelSize(), app::font_pixel_height(p_.app().frame->logicalDpiY(), 24));
-    const QFontMetrics metrics(*font);
-    EXPECT_EQ(db().char_width, metrics.averageCharWidth());
-    EXPECT_EQ(db().row_height, metrics.height() + metrics.leading());
-    EXPECT_EQ(db().columns_width, 1 + 20 + 1);
+    // The browse window is measured again with it (its own tests show how).
+    EXPECT_EQ(relaid, std::vector<int>{p_.app().current_database});
 }
 
 TEST_F(FontsDialog, PrinterFontsWithoutAPrinterAreThePdfPrintersAndGoIntoTheFontSpec) {
