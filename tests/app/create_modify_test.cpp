@@ -103,12 +103,19 @@ std::string field_bytes(uint16_t h, int16_t field) {
 class CreateModify : public ::testing::Test {
 protected:
     void SetUp() override {
-        saved_ = fs::current_path();
+        // A test before this one may have left the process in a directory
+        // that is gone; this one starts from its own either way.
+        std::error_code ec;
+        saved_ = fs::current_path(ec);
         root_ = fs::canonical(dir_.path()).string();
         fs::current_path(root_);
         ASSERT_TRUE(p.started());
     }
-    void TearDown() override { fs::current_path(saved_); }
+    void TearDown() override {
+        std::error_code ec;
+        if (!saved_.empty())
+            fs::current_path(saved_, ec);
+    }
 
     // 216 on the table named: "OPENDB" accepts it, then "CREATE" runs step.
     void create_modify(const char *name, const ProgramDriver::DialogStep &step) {

@@ -54,11 +54,18 @@ QString listed(double value, int width, int decimals) {
 class RecordSets : public ::testing::Test {
 protected:
     void SetUp() override {
-        saved_ = fs::current_path();
+        // A test before this one may have left the process in a directory
+        // that is gone; this one starts from its own either way.
+        std::error_code ec;
+        saved_ = fs::current_path(ec);
         fs::current_path(fs::canonical(dir_.path()));
         ASSERT_TRUE(p.started());
     }
-    void TearDown() override { fs::current_path(saved_); }
+    void TearDown() override {
+        std::error_code ec;
+        if (!saved_.empty())
+            fs::current_path(saved_, ec);
+    }
 
     // A table of n records (NAME, PRICE), opened in its own work area
     // under its alias as Run opens it, and the environment running.
