@@ -10,6 +10,7 @@
 #include "app/dialogs/fonts_dialog.h"
 #include "app/shell/commands.h"
 #include "app/shell/file_dialogs_lists.h"
+#include "app/utilities/create_modify.h"
 
 namespace tess::app {
 namespace {
@@ -58,7 +59,7 @@ void install_database_dialogs(AppState &app) {
     // 216.
     set_command_handler(app, kCmdCreateModify, [choices](AppState &a, int) {
         if (choose_table(a, choices->table))
-            show_not_implemented(a);
+            run_create_dialog(a, choices->table.name, choices->table.create);
     });
 }
 

@@ -95,9 +95,9 @@ bool select_function(AppState &app, int &chosen);
 bool choose_table(AppState &app, TableChoice &choice);
 
 // Registers Data Bases (301), Filter (129), Fonts (202), Columns (304),
-// Attach (306), Run Function (223) and Create/Modify Data Base (216).
-// What follows the selection in 129, 202, 223, 216, 304 and 306 belongs
-// to parts not built yet, which say so.
+// Attach (306), Run Function (223) and Create/Modify Data Base (216):
+// each makes its choice, then opens its own dialog; a dialog whose part
+// is not built yet says so.
 void install_database_dialogs(AppState &app);
 
 }  // namespace tess::app

@@ -18,6 +18,7 @@
 #include "app/shell/commands.h"
 #include "app/shell/messages.h"
 #include "app/shell/modal_dialog.h"
+#include "app/utilities/create_modify.h"
 #include "platform/qt/charset.h"
 #include "platform/qt/dialog_builder.h"
 #include "tessdb.h"
@@ -58,6 +59,12 @@ struct FilesDialog {
 
     // "&View..." needs a table name.
     static void table_changed(TemplateDialog &d) { d.enable(kFileView, !d.text(kFileTable).isEmpty()); }
+
+    // "&View...": the structure of the table named in "&File:".
+    void view_file(TemplateDialog &d) {
+        if (const std::optional<std::string> name = read_ansi(app, d, kFileTable))
+            view_structure(app, trim_blanks(*name));
+    }
 
     // The buttons that act on the record need an alias.
     void alias_changed(TemplateDialog &d) const { editor.enable_record_buttons(d, !d.text(kFileAlias).isEmpty()); }
@@ -145,7 +152,7 @@ struct FilesDialog {
         switch (id) {
         case kFileSet: store(d, false); return true;
         case kFileClear: editor.clear(d); return true;
-        case kFileView: show_not_implemented(app); return true;
+        case kFileView: view_file(d); return true;
         case kFileIndex:
         case kFileRelations:
         case kFileOptions: sub_dialog(d, id); return true;

@@ -24,6 +24,7 @@
 #include "app/shell/recovery.h"
 #include "app/shell/settings.h"
 #include "app/shell/status_line.h"
+#include "app/utilities/record_set.h"
 #include "platform/platform.h"
 #include "platform/qt/charset.h"
 #include "platform/qt/dialog_template.h"
@@ -155,6 +156,7 @@ bool start_program(AppState &app, const std::vector<std::string> &args, const St
     install_run(app, {create_browse_window, destroy_browse_window});
     install_help_commands(app);
     install_zoom_editor_hook(app);
+    install_record_set_commands(app, refill);
     if (options.install_parts)
         options.install_parts(app);
     install_recent_files(app);

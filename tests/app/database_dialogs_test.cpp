@@ -593,35 +593,37 @@ TEST_F(DatabaseDialogs, ADatabaseMadeThroughTheDialogsRoundTripsThroughSaveAndOp
 TEST_F(DatabaseDialogs, CommandsGoThroughTheirChoiceFirst) {
     ProgramDriver p;
     ASSERT_TRUE(p.started());
-    // Create/Modify: the table first, then its dialog, not built yet.
+    // Create/Modify: the table first, then its dialog.
     p.on_dialogs({[&](TemplateDialog &d) { d.press(IDCANCEL); }});
     p.send(app::kCmdCreateModify);
     EXPECT_TRUE(p.boxes().empty());
     write_rows(file("FREE.DBF"), {{"NAME", 'C', 10}}, {{"bob"}});
     p.on_dialogs({[&](TemplateDialog &d) {
-        type(d, app::kOpenDbName, QStringLiteral("free"));
-        d.press(IDOK);
-    }});
+                      type(d, app::kOpenDbName, QStringLiteral("free"));
+                      d.press(IDOK);
+                  },
+                  [&](TemplateDialog &d) { d.press(IDCANCEL); }});
     p.send(app::kCmdCreateModify);
-    ASSERT_EQ(p.boxes().size(), 1u);
-    EXPECT_EQ(p.boxes()[0].text, kNotImplemented);
+    EXPECT_TRUE(p.boxes().empty());
     // Run Function: the function first.
     p.app().env.functions.emplace_back();
     p.app().env.functions[0].name.set("F1");
     p.app().env.functions[0].runnable = 1;
     p.on_dialogs({[&](TemplateDialog &d) { d.press(IDOK); }});
     p.send(app::kCmdRunFunction);
-    EXPECT_EQ(p.boxes().size(), 2u);
-    EXPECT_EQ(p.dialogs_seen(), (std::vector<QString>{"OPENDB", "OPENDB", "SELFUNCTION"}));
-    // "&View..." of "FILE" is not built yet either.
+    ASSERT_EQ(p.boxes().size(), 1u);
+    EXPECT_EQ(p.boxes()[0].text, kNotImplemented);
+    EXPECT_EQ(p.dialogs_seen(), (std::vector<QString>{"OPENDB", "OPENDB", "CREATE", "SELFUNCTION"}));
+    // "&View..." of "FILE" shows the structure of the table named there.
     p.on_dialogs({[&](TemplateDialog &d) {
-        type(d, app::kFileTable, QStringLiteral("FREE.DBF"));
-        d.press(app::kFileView);
-        d.press(IDCANCEL);
-    }});
+                      type(d, app::kFileTable, QStringLiteral("FREE.DBF"));
+                      d.press(app::kFileView);
+                      d.press(IDCANCEL);
+                  },
+                  [&](TemplateDialog &d) { d.press(IDOK); }});
     p.send(app::kCmdDatabases);
-    ASSERT_EQ(p.boxes().size(), 3u);
-    EXPECT_EQ(p.boxes()[2].text, kNotImplemented);
+    EXPECT_EQ(p.boxes().size(), 1u);
+    EXPECT_EQ(p.dialogs_seen().back(), QStringLiteral("STRUCTURE"));
 }
 
 }  // namespace
