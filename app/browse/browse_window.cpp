@@ -8,6 +8,7 @@
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QScrollBar>
+#include <QStyle>
 #include <QTimer>
 #include <QWheelEvent>
 
@@ -321,9 +322,12 @@ void BrowseWindow::paintEvent(QPaintEvent *e) {
             snapshot_.reset();
         return;
     }
-    if (surface_.isNull())
-        p.fillRect(e->rect(), palette().color(QPalette::Base));
-    else
+    // What the image does not cover yet (the window grew while a repaint
+    // was under way, a scroll bar went away) shows the window's colour.
+    const QRegion uncovered = QRegion(e->rect()) - QRegion(surface_.rect());
+    for (const QRect &r : uncovered)
+        p.fillRect(r, palette().color(QPalette::Base));
+    if (!surface_.isNull())
         p.drawImage(e->rect(), surface_, e->rect());
     if (stale_)
         schedule_repaint();
@@ -559,6 +563,24 @@ BrowseWindow *browse_window_of(AppState &app, int database) {
     return handle && it != windows().end() ? it->second : nullptr;
 }
 
+namespace {
+
+// The default place and size of a new MDI child: three quarters of the
+// client area, each further window one title bar lower and to the right,
+// starting at the corner again where the next would leave the area.
+void place_new_child(QMdiArea &mdi, QMdiSubWindow &sub) {
+    const QSize area = mdi.viewport()->size();
+    const QSize size(area.width() * 3 / 4, area.height() * 3 / 4);
+    const int step = std::max(1, sub.style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, &sub));
+    const int others = std::max(0, int(mdi.subWindowList().size()) - 1);
+    const int room = std::max(1, std::min(area.width() - size.width(), area.height() - size.height()) / step + 1);
+    const int n = others % room;
+    sub.resize(size);
+    sub.move(n * step, n * step);
+}
+
+}  // namespace
+
 QMdiSubWindow *create_browse_window(AppState &app, int database) {
     if (!app.frame || database < 0 || size_t(database) >= app.env.databases.size())
         return nullptr;
@@ -572,6 +594,7 @@ QMdiSubWindow *create_browse_window(AppState &app, int database) {
     sub->setAttribute(Qt::WA_DeleteOnClose);
     QObject::connect(app.frame->mdi(), &QMdiArea::subWindowActivated, window,
                      [window](QMdiSubWindow *w) { window->activated(w); });
+    place_new_child(*app.frame->mdi(), *sub);
     window->relayout();
     window->perform([&] { window->model().update_title(); });
     sub->show();
