@@ -125,6 +125,11 @@ private:
             if (record().controls[i].is_protected)
                 d.enable(id, false);
         }
+        // What each control showed at the start, to tell a value the user
+        // left alone from one typed.
+        shown_.clear();
+        for (size_t i = 0; i < record().controls.size(); ++i)
+            shown_.push_back(control_value(d, control_id(record(), i)));
     }
 
     // Puts a control's content and value into it; false when its value
@@ -184,7 +189,13 @@ private:
                 d.set_text(id, from_ansi(text));
             break;
         }
-        default: d.set_text(id, from_ansi(text)); break;
+        default:
+            d.set_text(id, from_ansi(text));
+            // The start of a long text is what shows, as a text just put
+            // into an edit shows it.
+            if (auto *e = qobject_cast<QLineEdit *>(d.control(id)))
+                e->setCursorPosition(0);
+            break;
         }
     }
 
@@ -263,7 +274,8 @@ private:
                 store_variable(app_, c.field_name.str(), button, d.check(id), text ? *text : std::string());
             else
                 result = store_field(app_, area_, c.field_alias.str(), c.field_name.str(), button, d.check(id),
-                                     text ? *text : std::string());
+                                     text ? *text : std::string(),
+                                     !button && i < shown_.size() && control_value(d, id) == shown_[i]);
             if (result != StoreResult::Stored) {
                 show_message(app_, result == StoreResult::TooWide ? kMsgDataLost : kMsgInvalidInformation,
                              TESS_MB_OK | TESS_MB_ICONASTERISK);
@@ -304,6 +316,7 @@ private:
     int16_t area_;
     std::vector<DialogChainEntry> *chain_;
     int position_;
+    std::vector<QString> shown_;
 };
 
 int run_one(AppState &app, QWidget *owner, int dialog, int16_t area, std::vector<DialogChainEntry> *chain,

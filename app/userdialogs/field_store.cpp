@@ -119,7 +119,7 @@ StoreResult store_text(uint16_t engine, int16_t area, int16_t field, char type, 
 }  // namespace
 
 StoreResult store_field(AppState &app, int16_t area, const std::string &alias, const std::string &field, bool button,
-                        int check, const std::string &text) {
+                        int check, const std::string &text, bool unchanged) {
     const uint16_t engine = app.engine;
     int16_t target = area;
     if (!alias.empty()) {
@@ -135,6 +135,8 @@ StoreResult store_field(AppState &app, int16_t area, const std::string &alias, c
     const int length = DBLDLL(engine, f);
     char *place = DBADLL(engine, f);
     if (!place || length <= 0)
+        return StoreResult::Stored;
+    if (!button && unchanged && (type == 'D' || type == 'R'))
         return StoreResult::Stored;
     if (!button)
         return store_text(engine, target, f, type, place, length, DBDECDLL(engine, f), text);

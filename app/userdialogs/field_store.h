@@ -25,10 +25,13 @@ enum class StoreResult {
 // be a date of the local form, a number one of the local form that fits
 // the field's width and decimals; a logical is "T" when the text begins
 // with T or R, else blank.  Date and real fields keep their value when the
-// text is empty; a memo field keeps its text in the memo file and gets the
-// new text once the record is stored (apply_memo_writes).
+// text is empty, and also when the text is the one the control was filled
+// with (unchanged): a real is shown without its fraction and a date maybe
+// with two digits of its year, so that writing them back as shown would
+// lose what the field holds.  A memo field keeps its text in the memo file
+// and gets the new text once the record is stored (apply_memo_writes).
 StoreResult store_field(AppState &app, int16_t area, const std::string &alias, const std::string &field, bool button,
-                        int check, const std::string &text);
+                        int check, const std::string &text, bool unchanged);
 
 // A memory variable made anew at the end of the table: a button's check
 // state as a number, any other control's text as characters.

@@ -409,6 +409,32 @@ TEST_F(RecordEditing, ANewRecordThroughTheDefaultDialogOfEveryFieldType) {
     }
 }
 
+// A real shows without its fraction and a date with a two-digit year:
+// written back as shown they would lose the fraction and the century.
+TEST_F(RecordEditing, DatesAndRealsLeftAloneKeepWhatTheRecordHolds) {
+    {
+        Engine e;
+        ASSERT_EQ(DBCREATEDLL(e.h, file("KEEP.DBF").c_str(), "NAME C 8 BORN D RATE R"), 0);
+        ASSERT_EQ(DBUSEDLL(e.h, file("KEEP.DBF").c_str()), 0);
+        ASSERT_EQ(DBAPPENDDLL(e.h), 0);
+        ASSERT_EQ(DBREPLACEDLL(e.h, 0, "kim"), 0);
+        ASSERT_EQ(DBREPLACEDLL(e.h, 1, "20150601"), 0);
+        const double rate = 4.75;
+        std::memcpy(DBADLL(e.h, 2), &rate, sizeof rate);
+        ASSERT_EQ(DBUPDATEBUFFERDLL(e.h), 0);
+    }
+    const int db = define("KEEP.DBF", "KEEP");
+    open(db);
+    const std::string table = read_file(file("KEEP.DBF"));
+    p().on_dialogs({[&](TemplateDialog &d) {
+        d.set_text(100, QStringLiteral("kim"));
+        d.press(IDOK);
+    }});
+    EXPECT_TRUE(app::edit_record(p().app(), nullptr, db, 'U', false));
+    close(db);
+    EXPECT_EQ(read_file(file("KEEP.DBF")), table);
+}
+
 TEST_F(RecordEditing, PermissionsAndOnEntryDecideWhatIsShown) {
     write_rows(file("CLIENT.DBF"), kClientFields, {{"ann", "A1", "1.50"}});
     const int db = define("CLIENT.DBF", "CLIENT");
