@@ -18,6 +18,7 @@
 #include "app/shell/messages.h"
 #include "app/shell/recovery.h"
 #include "app/shell/status_line.h"
+#include "app/userdialogs/attach_dialog.h"
 #include "platform/platform.h"
 #include "platform/qt/charset.h"
 #include "platform/qt/dialog_template.h"
@@ -153,6 +154,7 @@ bool start_program(AppState &app, const std::vector<std::string> &args, const St
     install_frame_commands(app);
     install_file_hooks(app);
     install_database_dialogs(app);
+    install_user_dialogs(app);
     if (options.install_parts)
         options.install_parts(app);
     // The frame, shown.

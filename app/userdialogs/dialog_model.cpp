@@ -187,6 +187,35 @@ void delete_control(DialogRecord &dialog, size_t index) {
         dialog.controls.erase(dialog.controls.begin() + static_cast<std::ptrdiff_t>(index));
 }
 
+int chain_set(std::vector<DialogChainEntry> &chain, int selected, std::string_view name, const TextWord &permission,
+              bool disabled) {
+    FixedText<32> stored;
+    stored.set(ascii_upper(name));
+    if (stored.empty())
+        return -1;
+    int at = -1;
+    for (size_t i = 0; i < chain.size() && at < 0; ++i)
+        if (_LSTRICMP(chain[i].dialog.str().c_str(), stored.str().c_str()) == 0)
+            at = static_cast<int>(i);
+    if (at < 0) {
+        at = selected >= 0 && selected < static_cast<int>(chain.size()) ? selected : static_cast<int>(chain.size());
+        chain.insert(chain.begin() + at, DialogChainEntry{});
+    }
+    DialogChainEntry &e = chain[static_cast<size_t>(at)];
+    e.dialog = stored;
+    if (e.permission.text != permission)
+        set_text(e.permission, permission);
+    e.disabled = disabled ? 1 : 0;
+    return at;
+}
+
+bool chain_clear(std::vector<DialogChainEntry> &chain, int selected) {
+    if (selected < 0 || selected >= static_cast<int>(chain.size()))
+        return false;
+    chain.erase(chain.begin() + selected);
+    return true;
+}
+
 std::string field_caption(std::string_view field) {
     std::string s = ascii_lower(field);
     if (!s.empty())

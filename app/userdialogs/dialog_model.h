@@ -98,6 +98,20 @@ CreateOutcome create_dialog(DialogList &dialogs, std::string_view name, int *at 
 void delete_control(DialogRecord &dialog, size_t index);
 
 // ---------------------------------------------------------------------
+// A database's chain of dialogs
+// ---------------------------------------------------------------------
+
+// Set of the chain editor: the name in upper case with the permission and
+// the disabled flag replaces the entry of the same name when there is one,
+// else goes in as a new entry before selected (at the end when selected
+// is -1 or past the entries).  Returns the entry's position; an empty
+// name stores nothing and gives -1.
+int chain_set(std::vector<DialogChainEntry> &chain, int selected, std::string_view name, const TextWord &permission,
+              bool disabled);
+// Clear: removes entry selected; false when there is none.
+bool chain_clear(std::vector<DialogChainEntry> &chain, int selected);
+
+// ---------------------------------------------------------------------
 // The default dialog
 // ---------------------------------------------------------------------
 

@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+#include "app/shell/commands.h"
+#include "app/userdialogs/attach_dialog.h"
 #include "app/userdialogs/dialog_runtime.h"
 #include "app/userdialogs/record_editing.h"
 #include "platform/qt/window_styles.h"
@@ -464,6 +466,45 @@ TEST_F(RecordEditing, PermissionsAndOnEntryDecideWhatIsShown) {
     EXPECT_EQ(box_texts(), (std::vector<QString>{QStringLiteral("Dialog Box 'NOPE' not found")}));
 }
 
+// An error inside a dialog answered No ends that dialog and the edit, and
+// nothing beyond: the run stays open and the program's recovery point is
+// registered again.
+TEST_F(RecordEditing, AnErrorAnsweredNoEndsTheDialogNotTheRun) {
+    write_rows(file("CLIENT.DBF"), kClientFields, {{"ann", "A1", "1.50"}});
+    const int db = define("CLIENT.DBF", "CLIENT");
+    open(db);
+    const std::string record = record_buffer(db);
+    app::AppState &a = p().app();
+    int closed = 0;
+    a.parts.close_run = [&closed](app::AppState &) { ++closed; };
+    a.env.dialogs = {name_dialog()};
+    a.env.dialogs[0].controls[1].validation.text = "NOSUCHFUNCTION(1)";
+    a.env.databases[0].chain = {chain_entry("NAMES")};
+    p().answer({TESS_IDNO});
+    p().on_dialogs({[&](TemplateDialog &d) {
+        d.set_text(100, QStringLiteral("anna"));
+        d.press(IDOK);
+    }});
+    EXPECT_FALSE(app::edit_record(a, nullptr, db, 'U', false));
+    EXPECT_EQ(p().boxes().size(), 1u);
+    EXPECT_EQ(p().unexpected_boxes(), 0);
+    EXPECT_EQ(closed, 0);
+    EXPECT_EQ(DBGETCATCHDLL(engine()), a.recovery);
+    EXPECT_EQ(record_buffer(db), record);
+    EXPECT_FALSE(variable_exists("MODE"));
+    // Answered Yes, the validation that cannot be compiled checks nothing
+    // and OK goes on: the parser works again after the unwind.
+    p().answer({TESS_IDYES});
+    p().on_dialogs({[&](TemplateDialog &d) {
+        d.set_text(100, QStringLiteral("anna"));
+        d.press(IDOK);
+    }});
+    EXPECT_TRUE(app::edit_record(a, nullptr, db, 'U', false));
+    EXPECT_EQ(p().boxes().size(), 2u);
+    close(db);
+    EXPECT_EQ(stored(file("CLIENT.DBF"), 1), (std::vector<std::string>{"anna        ", "A1  ", " 1.50"}));
+}
+
 TEST_F(RecordEditing, ARecordAnotherProcessHoldsLockedIsNotEdited) {
     write_rows(file("CLIENT.DBF"), kClientFields, {{"ann", "A1", "1.50"}, {"bob", "B2", "2.25"}});
     Line ready, release;
@@ -506,6 +547,61 @@ TEST_F(RecordEditing, ARecordAnotherProcessHoldsLockedIsNotEdited) {
     }});
     EXPECT_TRUE(app::edit_record(a, nullptr, db, 'U', false));
     EXPECT_EQ(stored(file("CLIENT.DBF"), 1), (std::vector<std::string>{"anna        ", "A1  ", " 1.50"}));
+}
+
+// The chain editor: Set and Clear on the chain itself, OK keeping it and
+// marking the environment changed, Cancel putting it back.
+TEST_F(RecordEditing, TheChainIsEditedInTheAttachDialog) {
+    app::AppState &a = p().app();
+    define("CLIENT.DBF", "CLIENT");
+    a.env.databases[0].caption.set("Clients");
+    a.env.dialogs = {buttons_only("D1"), buttons_only("D2"), buttons_only("D3")};
+    const auto pick = [](TemplateDialog &d, const char *name) {
+        d.set_selection(app::kAttachName, d.find_item(app::kAttachName, QString::fromLatin1(name)));
+    };
+    p().on_dialogs({[&](TemplateDialog &d) {
+        EXPECT_EQ(d.windowTitle(), QStringLiteral("Attach Dialogs To Clients"));
+        EXPECT_EQ(list_items(d, app::kAttachName), (QStringList{"", "D1", "D2", "D3"}));
+        pick(d, "D2");
+        d.set_text(app::kAttachPermission, QStringLiteral("MODE = \"U\""));
+        d.press(app::kAttachSet);
+        ASSERT_TRUE(choose_item(d, app::kAttachList, QStringLiteral("D2")));
+        EXPECT_EQ(d.text(app::kAttachPermission), QStringLiteral("MODE = \"U\""));
+        pick(d, "D1");
+        d.set_text(app::kAttachPermission, QString());
+        d.press(app::kAttachSet);  // before the selected D2
+        ASSERT_TRUE(choose_item(d, app::kAttachList, QString()));
+        pick(d, "D3");
+        d.set_check(app::kAttachDisabled, 1);
+        d.press(app::kAttachSet);  // at the end
+        EXPECT_EQ(list_items(d, app::kAttachList), (QStringList{"D1", "D2", "D3", ""}));
+        ASSERT_TRUE(choose_item(d, app::kAttachList, QStringLiteral("D1")));
+        d.press(app::kAttachClear);
+        d.press(IDOK);
+    }});
+    p().send(app::kCmdAttachDialog);
+    const std::vector<app::DialogChainEntry> &chain = a.env.databases[0].chain;
+    ASSERT_EQ(chain.size(), 2u);
+    EXPECT_EQ(chain[0].dialog.str(), "D2");
+    EXPECT_EQ(chain[0].permission.text, std::string("MODE = \"U\""));
+    EXPECT_EQ(chain[0].disabled, 0);
+    EXPECT_EQ(chain[1].dialog.str(), "D3");
+    EXPECT_EQ(chain[1].disabled, 1);
+    EXPECT_TRUE(a.dirty);
+
+    a.dirty = false;
+    p().on_dialogs({[&](TemplateDialog &d) {
+        d.press(app::kAttachClear);  // nothing selected: nothing goes
+        ASSERT_TRUE(choose_item(d, app::kAttachList, QStringLiteral("D2")));
+        d.press(app::kAttachClear);
+        EXPECT_EQ(list_items(d, app::kAttachList), (QStringList{"D3", ""}));
+        d.press(IDCANCEL);
+    }});
+    p().send(app::kCmdAttachDialog);
+    EXPECT_EQ(a.env.databases[0].chain.size(), 2u);
+    EXPECT_EQ(a.env.databases[0].chain[0].dialog.str(), "D2");
+    EXPECT_FALSE(a.dirty);
+    EXPECT_EQ(p().unexpected_dialogs(), 0);
 }
 
 }  // namespace

@@ -136,6 +136,48 @@ TEST(UserDialogRules, DialogNamesAreUpperCaseAndUnique) {
     EXPECT_EQ(list[0].controls.size(), 2u);
 }
 
+std::vector<std::string> chain_names(const std::vector<DialogChainEntry> &chain) {
+    std::vector<std::string> names;
+    for (const DialogChainEntry &e : chain)
+        names.push_back(e.dialog.str() + (e.disabled ? "-" : "") + (e.permission.text ? "?" : ""));
+    return names;
+}
+
+TEST(UserDialogRules, ChainSetReplacesByNameOrInsertsBeforeTheSelection) {
+    std::vector<DialogChainEntry> chain;
+    using Names = std::vector<std::string>;
+    const struct {
+        int selected;
+        const char *name;
+        const char *permission;
+        bool disabled;
+        int at;
+        Names after;
+    } steps[] = {
+        {-1, "second", nullptr, false, 0, {"SECOND"}},
+        {0, "First", "MODE = \"U\"", false, 0, {"FIRST?", "SECOND"}},
+        {7, "third", nullptr, false, 2, {"FIRST?", "SECOND", "THIRD"}},
+        // The same name, in any case, replaces the entry wherever it is.
+        {0, "Third", nullptr, true, 2, {"FIRST?", "SECOND", "THIRD-"}},
+        {1, "first", nullptr, false, 0, {"FIRST", "SECOND", "THIRD-"}},
+        {1, "", "X", false, -1, {"FIRST", "SECOND", "THIRD-"}},
+    };
+    for (const auto &s : steps) {
+        SCOPED_TRACE(s.name);
+        const TextWord permission = s.permission ? TextWord(s.permission) : TextWord();
+        EXPECT_EQ(chain_set(chain, s.selected, s.name, permission, s.disabled), s.at);
+        EXPECT_EQ(chain_names(chain), s.after);
+    }
+    // A new permission text makes its code stale.
+    chain[1].permission = {std::string(".T."), {1, 2, 3}};
+    chain_set(chain, -1, "SECOND", std::string(".F."), false);
+    EXPECT_TRUE(chain[1].permission.code.empty());
+    EXPECT_TRUE(chain_clear(chain, 0));
+    EXPECT_FALSE(chain_clear(chain, 2));
+    EXPECT_FALSE(chain_clear(chain, -1));
+    EXPECT_EQ(chain_names(chain), (Names{"SECOND?", "THIRD-"}));
+}
+
 std::vector<FieldShape> character_fields(int n) {
     std::vector<FieldShape> fields;
     for (int i = 0; i < n; ++i)
