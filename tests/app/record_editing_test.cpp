@@ -125,7 +125,9 @@ const std::vector<FieldSpec> kClientFields = {{"NAME", 'C', 12}, {"CODE", 'C', 4
 class RecordEditing : public ::testing::Test {
 protected:
     void SetUp() override {
-        saved_ = fs::current_path();
+        // The directory the test started in, when it still exists.
+        std::error_code ignored;
+        saved_ = fs::current_path(ignored);
         root_ = fs::canonical(dir_.path()).string();
         fs::current_path(root_);
         driver_ = std::make_unique<ProgramDriver>();
@@ -133,7 +135,8 @@ protected:
     }
     void TearDown() override {
         driver_.reset();
-        fs::current_path(saved_);
+        std::error_code ignored;
+        fs::current_path(saved_.empty() ? fs::temp_directory_path() : saved_, ignored);
     }
 
     ProgramDriver &p() { return *driver_; }
