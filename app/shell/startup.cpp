@@ -24,6 +24,7 @@
 #include "app/shell/recovery.h"
 #include "app/shell/settings.h"
 #include "app/shell/status_line.h"
+#include "app/userdialogs/attach_dialog.h"
 #include "app/utilities/record_set.h"
 #include "platform/platform.h"
 #include "platform/qt/charset.h"
@@ -157,6 +158,7 @@ bool start_program(AppState &app, const std::vector<std::string> &args, const St
     install_help_commands(app);
     install_zoom_editor_hook(app);
     install_record_set_commands(app, refill);
+    install_user_dialogs(app);
     if (options.install_parts)
         options.install_parts(app);
     install_recent_files(app);
