@@ -479,6 +479,27 @@ void BrowseModel::redraw_current_row() {
     update_title();
 }
 
+void BrowseModel::edited(char mode, bool accepted) {
+    DatabaseEntry *db = entry();
+    if (!db)
+        return;
+    select_area();
+    if (mode == 'U') {
+        if (accepted)
+            redraw_current_row();
+        else if (db->rows_filled > 0)
+            DBGOTODLL(engine(), db->rows[size_t(db->current_row)]);
+        return;
+    }
+    if (db->rows_filled == 0) {
+        refill();
+        return;
+    }
+    redraw_current_row();
+    db->record_count = DBRECCOUNTDLL(engine()) + 1;
+    scroll_bars();
+}
+
 void BrowseModel::update_title() {
     DatabaseEntry &db = *entry();
     select_area();

@@ -150,6 +150,11 @@ public:
     void select_row(int n);
     void redraw_current_row();
     void update_title();
+    // After the record editing of the database's dialog chain: 'U'
+    // accepted draws the current row again, cancelled goes back to its
+    // record; 'N' draws the current row again with the count and the scroll
+    // bars recomputed, or, without rows, makes the new record row 0.
+    void edited(char mode, bool accepted);
 
     // Vertical movement.
     void line_down();

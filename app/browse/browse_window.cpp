@@ -20,6 +20,7 @@
 #include "app/shell/event_guard.h"
 #include "app/shell/keyboard_pump.h"
 #include "app/shell/messages.h"
+#include "app/userdialogs/record_editing.h"
 #include "platform/qt/charset.h"
 #include "platform/qt/mdi_frame.h"
 #include "tessdb.h"
@@ -398,8 +399,12 @@ void BrowseWindow::open_record() {
     DBSELECTDLL(app_.engine, db->area);
     if (DBEOFDLL(app_.engine) || DBBOFDLL(app_.engine) || DBRECCOUNTDLL(app_.engine) == 0)
         return;
-    // Editing records through the dialog chain is not built yet.
-    dispatch_command(app_, kCmdNotImplemented);
+    edit('U', false);
+}
+
+void BrowseWindow::edit(char mode, bool blank_first) {
+    const bool accepted = edit_record(app_, this, model_.database(), mode, blank_first);
+    perform([&] { model_.edited(mode, accepted); });
 }
 
 void BrowseWindow::mousePressEvent(QMouseEvent *e) {
@@ -691,6 +696,13 @@ void cmd_copy(AppState &app, int) {
         dispatch_command(app, kCmdNotImplemented);
 }
 
+// 414: a new record in the current database's dialog chain, from a blank
+// record buffer.
+void cmd_new_record(AppState &app, int) {
+    if (BrowseWindow *w = current_window(app))
+        w->edit('N', true);
+}
+
 }  // namespace
 
 void install_browse_parts(AppState &app) {
@@ -698,6 +710,7 @@ void install_browse_parts(AppState &app) {
     set_command_handler(app, kCmdPackMemos, cmd_pack_memos);
     set_command_handler(app, kCmdDeleteRecord, cmd_delete_record);
     set_command_handler(app, kCmdCopy, cmd_copy);
+    set_command_handler(app, kCmdNewRecord, cmd_new_record);
     app.parts.relayout_browse = relayout_browse_window;
     app.parts.current_has_index = [](AppState &a) {
         BrowseWindow *w = current_window(a);

@@ -44,6 +44,9 @@ public:
     void perform(Work &&work);
     // The MDI client activated w (this window's or another's).
     void activated(QMdiSubWindow *w);
+    // Opens the current record ('U') or a new one ('N') in the database's
+    // dialog chain, and shows the outcome.
+    void edit(char mode, bool blank_first);
 
     // BrowseCanvas
     int client_width() const override;

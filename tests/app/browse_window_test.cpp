@@ -77,6 +77,22 @@ TEST_F(BrowseWindowTest, OpensOnTheCurrentRecordWithItsTitleAndBars) {
     EXPECT_EQ(db(d).first_column_x, db(d).char_width);
 }
 
+// New Record (414) opens a blank record in the dialog chain; OK appends it
+// and the title counts it, the window staying on its current row.
+TEST_F(BrowseWindowTest, NewRecordThroughTheDialogChainIsCounted) {
+    const int d = add_table("T", 40);
+    BrowseWindow *w = open_window(d);
+    ASSERT_NE(w, nullptr);
+    app().current_database = d;
+    p.on_dialogs({[](platform::qt::TemplateDialog &dialog) { dialog.press(platform::qt::IDOK); }});
+    p.send(app::kCmdNewRecord);
+    settle();
+    EXPECT_EQ(p.unexpected_dialogs(), 0);
+    DBSELECTDLL(app().engine, db(d).area);
+    EXPECT_EQ(DBRECCOUNTDLL(app().engine), 41);
+    EXPECT_TRUE(title(w).endsWith(QStringLiteral(" 1/41")));
+}
+
 TEST_F(BrowseWindowTest, KeysMoveThroughTheTable) {
     const int d = add_table("T", 40);
     BrowseWindow *w = open_window(d);
@@ -106,10 +122,14 @@ TEST_F(BrowseWindowTest, KeysMoveThroughTheTable) {
     key(w, Qt::Key_Down);
     EXPECT_EQ(box_texts(), std::vector<QString>{QStringLiteral("End of File")});
     EXPECT_TRUE(title(w).endsWith(QStringLiteral(" 40/40")));
-    // Enter opens the record for editing, which is not built yet.
+    // Enter opens the record in the database's dialog chain (its default
+    // dialog); Cancel leaves the window on the same record.
+    const size_t seen = p.dialogs_seen().size();
+    p.on_dialogs({[](platform::qt::TemplateDialog &dialog) { dialog.press(platform::qt::IDCANCEL); }});
     key(w, Qt::Key_Return);
-    ASSERT_EQ(p.boxes().size(), 2u);
-    EXPECT_EQ(p.boxes()[1].text, QStringLiteral("Sorry! This option is not implemented yet"));
+    EXPECT_EQ(p.dialogs_seen().size(), seen + 1);
+    EXPECT_EQ(p.boxes().size(), 1u);
+    EXPECT_TRUE(title(w).endsWith(QStringLiteral(" 40/40")));
     // Keys are ignored while a long operation is running.
     app().busy = 1;
     key(w, Qt::Key_Up);
