@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "app/dialogs/columns_measure.h"
+#include "app/shell/engine_scopes.h"
 #include "tessdb.h"
 
 namespace tess::app {
@@ -17,23 +18,6 @@ constexpr int16_t kNaturalOrder = -1;
 constexpr uint16_t kCodeBuffer = 10240;  // the program's compile buffer
 constexpr int16_t kValueBuffer = 32767;  // the longest value of the language
 constexpr int kNameBuffer = 65;
-
-// The program's parser environment, locked for the length of the work.
-class LockedEnvironment {
-public:
-    explicit LockedEnvironment(uint16_t handle) : handle_(handle), env_(handle ? DBPARSERLOCKENV(handle) : nullptr) {}
-    ~LockedEnvironment() {
-        if (env_)
-            DBPARSERUNLOCKENV(handle_);
-    }
-    LockedEnvironment(const LockedEnvironment &) = delete;
-    LockedEnvironment &operator=(const LockedEnvironment &) = delete;
-    TessParserEnv *get() const { return env_; }
-
-private:
-    uint16_t handle_;
-    TessParserEnv *env_;
-};
 
 // The busy count raised and the hourglass shown for the length of a long
 // step; an unwind lowers the count on its way out.
@@ -66,24 +50,6 @@ public:
 
 private:
     bool &flag_;
-};
-
-// A recovery point of its own for the length of an evaluation, so that a
-// No to an error's question ends the evaluation and not the run.
-struct NestedRecoveryPoint {
-    uint16_t engine;
-    uint16_t block = TESSNEWCATCHDLL();
-    uint16_t outer = block ? DBSETCATCHDLL(engine, block) : 0;
-
-    explicit NestedRecoveryPoint(uint16_t e) : engine(e) {}
-    ~NestedRecoveryPoint() {
-        if (!block)
-            return;
-        DBSETCATCHDLL(engine, outer);
-        TESSFREECATCHDLL(block);
-    }
-    NestedRecoveryPoint(const NestedRecoveryPoint &) = delete;
-    NestedRecoveryPoint &operator=(const NestedRecoveryPoint &) = delete;
 };
 
 int column_step(const ColumnEntry &c, int char_width) { return (c.display_width + 1) * char_width; }
@@ -743,12 +709,12 @@ bool BrowseModel::permitted(const TextWord &expression) {
     if (!app_.engine || !app_.parser_env)
         return false;
     NestedRecoveryPoint point(app_.engine);
-    if (!point.block)
+    if (!point.block())
         return false;
     const int16_t previous = DBSELECTDLL(engine(), entry()->area);
     bool allowed = false;
     bool failed_run = false;
-    const int16_t code = TessCatch(point.block, [&] {
+    const int16_t code = TessCatch(point.block(), [&] {
         LockedEnvironment env(app_.parser_env);
         if (!env.get())
             return;

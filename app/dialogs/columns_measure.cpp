@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "app/dialogs/fonts_create.h"
+#include "app/shell/engine_scopes.h"
 #include "platform/qt/charset.h"
 #include "platform/qt/string_table.h"
 #include "tessdb.h"
@@ -28,54 +29,6 @@ QString message(const AppState &app, int n) {
     const auto it = app.messages.find(n);
     return it != app.messages.end() ? it->second : platform::qt::load_string(n);
 }
-
-// The program's parser environment, locked for the length of the work.
-class LockedEnvironment {
-public:
-    explicit LockedEnvironment(uint16_t handle) : handle_(handle), env_(handle ? DBPARSERLOCKENV(handle) : nullptr) {}
-    ~LockedEnvironment() {
-        if (env_)
-            DBPARSERUNLOCKENV(handle_);
-    }
-    LockedEnvironment(const LockedEnvironment &) = delete;
-    LockedEnvironment &operator=(const LockedEnvironment &) = delete;
-    TessParserEnv *get() const { return env_; }
-
-private:
-    uint16_t handle_;
-    TessParserEnv *env_;
-};
-
-// The database's area selected, the previous one again afterwards.
-class SelectedArea {
-public:
-    SelectedArea(uint16_t engine, int16_t area) : engine_(engine), previous_(DBSELECTDLL(engine, area)) {}
-    ~SelectedArea() { DBSELECTDLL(engine_, previous_); }
-    SelectedArea(const SelectedArea &) = delete;
-    SelectedArea &operator=(const SelectedArea &) = delete;
-
-private:
-    uint16_t engine_;
-    int16_t previous_;
-};
-
-// A recovery point of its own for the length of a check, so that a No to
-// an error's question ends the check and not the dialog around it.
-struct NestedRecoveryPoint {
-    uint16_t engine;
-    uint16_t block = TESSNEWCATCHDLL();
-    uint16_t outer = block ? DBSETCATCHDLL(engine, block) : 0;
-
-    explicit NestedRecoveryPoint(uint16_t e) : engine(e) {}
-    ~NestedRecoveryPoint() {
-        if (!block)
-            return;
-        DBSETCATCHDLL(engine, outer);
-        TESSFREECATCHDLL(block);
-    }
-    NestedRecoveryPoint(const NestedRecoveryPoint &) = delete;
-    NestedRecoveryPoint &operator=(const NestedRecoveryPoint &) = delete;
-};
 
 bool has_text(const TextWord &t) { return t && !t->empty(); }
 
@@ -172,10 +125,10 @@ bool expression_compiles(AppState &app, const std::string &text) {
     if (!app.engine || !app.parser_env)
         return false;
     NestedRecoveryPoint point(app.engine);
-    if (!point.block)
+    if (!point.block())
         return false;
     bool compiled = false;
-    const int16_t code = TessCatch(point.block, [&] {
+    const int16_t code = TessCatch(point.block(), [&] {
         LockedEnvironment env(app.parser_env);
         CompiledText slot{text, {}};
         std::vector<char> buffer(kCodeBuffer);

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "app/dialogs/columns_measure.h"
+#include "app/shell/engine_scopes.h"
 #include "platform/qt/charset.h"
 #include "platform/qt/string_table.h"
 
@@ -14,33 +15,7 @@ constexpr uint16_t kCodeBuffer = 10240;  // the program's compile buffer
 constexpr int16_t kShortValue = 256;     // enough of a value to tell false from true
 constexpr int kMsgFalse = 113;           // "FALSE"
 
-// A recovery point of its own, registered for the length of a scope and
-// the previous one registered again however the scope ends.
-struct NestedRecoveryPoint {
-    uint16_t engine;
-    uint16_t block = TESSNEWCATCHDLL();
-    uint16_t outer = block ? DBSETCATCHDLL(engine, block) : 0;
-
-    explicit NestedRecoveryPoint(uint16_t e) : engine(e) {}
-    ~NestedRecoveryPoint() {
-        if (!block)
-            return;
-        DBSETCATCHDLL(engine, outer);
-        TESSFREECATCHDLL(block);
-    }
-    NestedRecoveryPoint(const NestedRecoveryPoint &) = delete;
-    NestedRecoveryPoint &operator=(const NestedRecoveryPoint &) = delete;
-};
-
 }  // namespace
-
-LockedEnvironment::LockedEnvironment(uint16_t handle)
-    : handle_(handle), env_(handle ? DBPARSERLOCKENV(handle) : nullptr) {}
-
-LockedEnvironment::~LockedEnvironment() {
-    if (env_)
-        DBPARSERUNLOCKENV(handle_);
-}
 
 std::optional<std::string> present(const TextWord &text) {
     if (text && !text->empty())
@@ -96,10 +71,10 @@ Evaluation evaluate(AppState &app, const std::string &text) {
 
 Evaluation evaluate_on_its_own(AppState &app, const std::string &text) {
     NestedRecoveryPoint point(app.engine);
-    if (!point.block)
+    if (!point.block())
         return evaluate(app, text);
     Evaluation out;
-    if (TessCatch(point.block, [&] { out = evaluate(app, text); }) != 0)
+    if (TessCatch(point.block(), [&] { out = evaluate(app, text); }) != 0)
         DBPARSERRESET(app.parser_env);
     return out;
 }

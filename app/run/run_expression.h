@@ -7,23 +7,10 @@
 
 #include "app/environment/environment_model.h"
 #include "app/shell/app_state.h"
+#include "app/shell/engine_scopes.h"
 #include "tessdb.h"
 
 namespace tess::app {
-
-// The program's parser environment, locked for the length of a scope.
-class LockedEnvironment {
-public:
-    explicit LockedEnvironment(uint16_t handle);
-    ~LockedEnvironment();
-    LockedEnvironment(const LockedEnvironment &) = delete;
-    LockedEnvironment &operator=(const LockedEnvironment &) = delete;
-    TessParserEnv *get() const { return env_; }
-
-private:
-    uint16_t handle_;
-    TessParserEnv *env_;
-};
 
 // What one evaluation gave.
 struct Evaluation {

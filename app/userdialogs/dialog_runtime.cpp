@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "app/dialogs/dialog_text.h"
+#include "app/shell/engine_scopes.h"
 #include "app/shell/messages.h"
 #include "app/shell/modal_dialog.h"
 #include "app/userdialogs/dialog_expressions.h"
@@ -45,28 +46,6 @@ public:
 
 private:
     DialogRun saved_;
-};
-
-// A recovery point of the dialog's own: an error whose report is answered
-// No ends this dialog, not the program's work around it.
-class RecoveryPoint {
-public:
-    explicit RecoveryPoint(uint16_t engine)
-        : engine_(engine), block_(TESSNEWCATCHDLL()), outer_(block_ ? DBSETCATCHDLL(engine, block_) : 0) {}
-    ~RecoveryPoint() {
-        if (!block_)
-            return;
-        DBSETCATCHDLL(engine_, outer_);
-        TESSFREECATCHDLL(block_);
-    }
-    RecoveryPoint(const RecoveryPoint &) = delete;
-    RecoveryPoint &operator=(const RecoveryPoint &) = delete;
-    uint16_t block() const { return block_; }
-
-private:
-    uint16_t engine_;
-    uint16_t block_;
-    uint16_t outer_;
 };
 
 bool has_text(const TextWord &t) { return t && !t->empty(); }
@@ -331,7 +310,7 @@ int run_one(AppState &app, QWidget *owner, int dialog, int16_t area, std::vector
     if (chain)
         (*chain)[static_cast<size_t>(position)].shown = static_cast<uint8_t>(std::min(dialog + 1, 0xFF));
 
-    RecoveryPoint point(app.engine);
+    NestedRecoveryPoint point(app.engine);
     int result = 0;
     const int16_t code = TessCatch(point.block(), [&] {
         UserDialog procedure(app, dialog, area, chain, position);

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "app/shell/engine_scopes.h"
 #include "app/shell/messages.h"
 #include "app/userdialogs/dialog_expressions.h"
 #include "app/userdialogs/dialog_messages.h"
@@ -34,40 +35,6 @@ QString message(const AppState &app, int n) {
     const auto it = app.messages.find(n);
     return it != app.messages.end() ? it->second : platform::qt::load_string(n);
 }
-
-class Selected {
-public:
-    Selected(uint16_t engine, int16_t area) : engine_(engine), previous_(DBSELECTDLL(engine, area)) {}
-    ~Selected() { DBSELECTDLL(engine_, previous_); }
-    Selected(const Selected &) = delete;
-    Selected &operator=(const Selected &) = delete;
-
-private:
-    uint16_t engine_;
-    int16_t previous_;
-};
-
-// The record editor's own recovery point: a failure answered No ends the
-// edit, not the run of the environment.
-class RecoveryPoint {
-public:
-    explicit RecoveryPoint(uint16_t engine)
-        : engine_(engine), block_(TESSNEWCATCHDLL()), outer_(block_ ? DBSETCATCHDLL(engine, block_) : 0) {}
-    ~RecoveryPoint() {
-        if (!block_)
-            return;
-        DBSETCATCHDLL(engine_, outer_);
-        TESSFREECATCHDLL(block_);
-    }
-    RecoveryPoint(const RecoveryPoint &) = delete;
-    RecoveryPoint &operator=(const RecoveryPoint &) = delete;
-    uint16_t block() const { return block_; }
-
-private:
-    uint16_t engine_;
-    uint16_t block_;
-    uint16_t outer_;
-};
 
 // The MODE variable for the length of an edit: "N" or "U".
 class ModeVariable {
@@ -204,7 +171,7 @@ std::optional<int> add_default_dialog(AppState &app, int database, std::string_v
         return std::nullopt;
     const DatabaseEntry &db = app.env.databases[static_cast<size_t>(database)];
     try {
-        Selected selected(app.engine, db.area);
+        SelectedArea selected(app.engine, db.area);
         DefaultDialog d = default_dialog(field_shapes(app.engine), first, last, area_alias(app.engine), name,
                                          window_title(db), screen_height_in_dialog_units());
         if (find_dialog(app.env.dialogs, d.dialog.name.str()) >= 0) {
@@ -228,9 +195,9 @@ bool edit_record(AppState &app, QWidget *browse, int database, char mode, bool b
     const int16_t area = app.env.databases[static_cast<size_t>(database)].area;
     bool accepted = false;
 
-    RecoveryPoint point(engine);
+    NestedRecoveryPoint point(engine);
     TessCatch(point.block(), [&] {
-        Selected selected(engine, area);
+        SelectedArea selected(engine, area);
         {
             const DatabaseEntry &db = app.env.databases[static_cast<size_t>(database)];
             if (mode == 'U' && db.rows_filled > 0 && db.current_row >= 0 &&

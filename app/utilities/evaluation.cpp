@@ -10,13 +10,6 @@
 
 namespace tess::app {
 
-LockedParser::LockedParser(uint16_t handle) : handle_(handle), env_(handle ? DBPARSERLOCKENV(handle) : nullptr) {}
-
-LockedParser::~LockedParser() {
-    if (env_)
-        DBPARSERUNLOCKENV(handle_);
-}
-
 NestedRecovery::NestedRecovery(AppState &app)
     : app_(app), block_(app.engine ? TESSNEWCATCHDLL() : 0), outer_(block_ ? DBSETCATCHDLL(app.engine, block_) : 0) {}
 

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "app/shell/app_state.h"
+#include "app/shell/engine_scopes.h"
 #include "tessdb.h"
 
 namespace tess::app {
@@ -17,20 +18,6 @@ namespace tess::app {
 // The program's compile buffer, and the longest value of the language.
 constexpr uint16_t kCodeCapacity = 10240;
 constexpr int16_t kValueCapacity = 32767;
-
-// The parser environment locked for the length of a scope.
-class LockedParser {
-public:
-    explicit LockedParser(uint16_t handle);
-    ~LockedParser();
-    LockedParser(const LockedParser &) = delete;
-    LockedParser &operator=(const LockedParser &) = delete;
-    TessParserEnv *get() const { return env_; }
-
-private:
-    uint16_t handle_;
-    TessParserEnv *env_;
-};
 
 // A recovery point of the command's own, registered for its length; the
 // point it replaced is registered again however the scope ends.

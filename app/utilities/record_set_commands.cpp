@@ -51,7 +51,7 @@ void evaluate(AppState &app, TemplateDialog &d) {
         if (!point.armed())
             return;
         point.run([&] {
-            LockedParser env(app.parser_env);
+            LockedEnvironment env(app.parser_env);
             if (!env.get())
                 return;
             std::vector<char> code, value;

@@ -121,7 +121,7 @@ RunEnd run_over_scope(AppState &app, ScopeRecord &scope, int16_t area, const std
         if (!point.armed())
             return RunEnd::CompileFailed;
         const int16_t code = point.run([&] {
-            LockedParser env(app.parser_env);
+            LockedEnvironment env(app.parser_env);
             if (!env.get())
                 return;
             DBSELECTDLL(app.engine, area);
