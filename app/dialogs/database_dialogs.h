@@ -96,7 +96,7 @@ bool choose_table(AppState &app, TableChoice &choice);
 
 // Registers Data Bases (301), Filter (129), Fonts (202), Columns (304),
 // Attach (306), Run Function (223) and Create/Modify Data Base (216).
-// What follows the selection in 129, 202, 223, 216, 304 and 306 belongs
+// What follows the selection in 202, 223, 216, 304 and 306 belongs
 // to parts not built yet, which say so.
 void install_database_dialogs(AppState &app);
 
