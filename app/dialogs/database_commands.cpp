@@ -8,6 +8,7 @@
 #include "app/dialogs/columns_dialog.h"
 #include "app/dialogs/database_dialogs.h"
 #include "app/dialogs/fonts_dialog.h"
+#include "app/navigation/navigation.h"
 #include "app/shell/commands.h"
 #include "app/shell/file_dialogs_lists.h"
 #include "app/utilities/create_modify.h"
@@ -28,8 +29,11 @@ void cmd_databases(AppState &app, int) {
     app.current_database = current;
 }
 
-// 129 and 306 choose a database for dialogs not built yet.
+// 306 chooses a database for a dialog not built yet.
 void cmd_on_database(AppState &app, int) { with_selected_database(app, show_not_implemented); }
+
+// 129: the filter of the chosen database.
+void cmd_filter(AppState &app, int) { with_selected_database(app, run_filter_dialog); }
 
 // 202: the browse font of the chosen database.
 void cmd_fonts(AppState &app, int) {
@@ -46,8 +50,8 @@ void cmd_columns(AppState &app, int) {
 void install_database_dialogs(AppState &app) {
     auto choices = std::make_shared<Choices>();
     set_command_handler(app, kCmdDatabases, cmd_databases);
-    for (int c : {kCmdFilter, kCmdAttachDialog})
-        set_command_handler(app, c, cmd_on_database);
+    set_command_handler(app, kCmdFilter, cmd_filter);
+    set_command_handler(app, kCmdAttachDialog, cmd_on_database);
     set_command_handler(app, kCmdFonts, cmd_fonts);
     set_command_handler(app, kCmdColumns, cmd_columns);
     // 223: functions run in the home directory.

@@ -2,9 +2,11 @@
 
 #include <QAction>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QMenu>
 
+#include "app/navigation/table_environment.h"
 #include "app/shell/commands.h"
 #include "app/shell/desktop_settings.h"
 #include "app/shell/event_guard.h"
@@ -100,6 +102,10 @@ void refresh_recent_menu(AppState &app) {
 }
 
 void open_environment_file(AppState &app, const std::string &path) {
+    if (is_table_file(path)) {
+        open_table_environment(app, path);
+        return;
+    }
     if (!app.parts.load_environment)
         return;
     if (app.parts.end_design && app.design_window)
@@ -113,6 +119,10 @@ void open_environment_file(AppState &app, const std::string &path) {
 QString environment_file_of(const QStringList &local_files) {
     for (const QString &f : local_files)
         if (QFileInfo(f).suffix().compare(QLatin1String("tpr"), Qt::CaseInsensitive) == 0)
+            return f;
+    // A table alone opens in a new environment of its own.
+    for (const QString &f : local_files)
+        if (is_table_file(QFile::encodeName(f).toStdString()))
             return f;
     return QString();
 }

@@ -26,10 +26,11 @@ void refresh_recent_menu(AppState &app);
 
 // As Open with the file chosen: a dialog design ends, a changed
 // environment may be saved (Cancel opens nothing), then the file is
-// loaded and run.
+// loaded and run.  A table (".dbf") opens in a new environment of its own.
 void open_environment_file(AppState &app, const std::string &path);
 
-// The environment file among a drop's local files (".TPR", any case), or
+// The file among a drop's local files that opens an environment: the
+// environment file (".TPR", any case), else a table (".DBF", any case), or
 // an empty text.
 QString environment_file_of(const QStringList &local_files);
 

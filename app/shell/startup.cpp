@@ -12,6 +12,8 @@
 #include "app/browse/browse_window.h"
 #include "app/dialogs/database_dialogs.h"
 #include "app/dialogs/zoom_editor.h"
+#include "app/navigation/navigation.h"
+#include "app/navigation/table_environment.h"
 #include "app/run/run.h"
 #include "app/shell/commands.h"
 #include "app/shell/file_hooks.h"
@@ -153,6 +155,7 @@ bool start_program(AppState &app, const std::vector<std::string> &args, const St
     install_frame_commands(app);
     install_file_hooks(app);
     install_database_dialogs(app);
+    install_navigation_commands(app, run_user_key_dialog);
     install_browse_parts(app);
     install_run(app, {create_browse_window, destroy_browse_window});
     install_help_commands(app);
@@ -189,7 +192,10 @@ bool start_program(AppState &app, const std::vector<std::string> &args, const St
     if (!app.command_line_done && !app.command_line_file.empty()) {
         app.command_line_done = true;
         const std::string file = app.command_line_file;
-        if (!app.parts.load_environment) {
+        if (is_table_file(file)) {
+            // A table alone: a new environment around it, run at once.
+            run_recovering(app, [&] { open_table_environment(app, file); });
+        } else if (!app.parts.load_environment) {
             std::fprintf(stderr, "tessary: environment files cannot be loaded by this version; %s was not opened\n",
                          file.c_str());
         } else {

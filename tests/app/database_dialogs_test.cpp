@@ -382,9 +382,9 @@ TEST_F(DatabaseDialogs, SelectAliasAsksOnlyWhenThereIsAChoice) {
         app::with_selected_database(a, [&](app::AppState &s) { acted_on = s.current_database; });
         EXPECT_EQ(acted_on, 1);
         EXPECT_EQ(a.current_database, 0);  // given back afterwards
-        // Fonts, Columns and Attach open their dialog on the chosen
-        // database; the Filter says it is not built yet.
-        const bool own_dialog = command != app::kCmdFilter;
+        // Filter, Fonts, Columns and Attach open their dialog on the
+        // chosen database.
+        const bool own_dialog = true;
         const size_t seen = p.dialogs_seen().size();
         if (own_dialog)
             p.on_dialogs({[&](TemplateDialog &d) {
@@ -398,7 +398,7 @@ TEST_F(DatabaseDialogs, SelectAliasAsksOnlyWhenThereIsAChoice) {
             EXPECT_EQ(p.boxes().back().text, kNotImplemented);
         EXPECT_EQ(a.current_database, 0);
     }
-    EXPECT_EQ(p.dialogs_seen().size(), 3u);
+    EXPECT_EQ(p.dialogs_seen().size(), 4u);
 
     // Two main databases: the dialog, on the current one's line.
     a.env.databases.push_back(database("MORE.DBF", "MORE"));

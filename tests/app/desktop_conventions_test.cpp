@@ -179,8 +179,8 @@ TEST_F(Desktop, AnEnvironmentFileDroppedOnTheFrameOpensAsByOpen) {
         p.pump();
         return dropped.isAccepted();
     };
-    // A table is not an environment: the frame does not take it.
-    EXPECT_FALSE(drop({QStringLiteral("/data/CUSTOMER.DBF")}));
+    // Files that open nothing: the frame does not take them.
+    EXPECT_FALSE(drop({QStringLiteral("/data/notes.txt"), QStringLiteral("/data/CUSTOMER.NTX")}));
     EXPECT_TRUE(loads.empty());
     EXPECT_TRUE(drop({QStringLiteral("/data/notes.txt"), QStringLiteral("/data/Sales.tpr")}));
     ASSERT_EQ(loads.size(), 1u);
