@@ -39,11 +39,8 @@ void apply_filter(AppState &app, int d, TextWord text) {
         }
         if (db.rows_filled > 0 && db.rows[size_t(db.current_row)] != 0)
             DBGOTODLL(app.engine, db.rows[size_t(db.current_row)]);
-        // The window fills from the record the area stands on without
-        // testing it: one the new filter hides gives way to the next
-        // visible record, or the window would show it first.
-        if (present && !DBEOFDLL(app.engine) && DBRECNODLL(app.engine) > 0 && test_filter(app, d) == 0)
-            DBSKIPDLL(app.engine, 1);
+        if (present)
+            leave_hidden_record(app, d);
         db.current_row = 0;
         db.rows_filled = 0;
         refill(app, d);

@@ -2,8 +2,8 @@
 
 #include <vector>
 
-#include "app/shell/keyboard_pump.h"
 #include "app/run/run_expression.h"
+#include "app/shell/keyboard_pump.h"
 
 namespace tess::app {
 namespace {
@@ -46,6 +46,11 @@ int16_t test_filter(AppState &app, int32_t database) {
                         kFilterValue) != 0)
         return kVisible;
     return shows_false(app, env.get(), value.data(), kFilterValue) ? kHidden : kVisible;
+}
+
+void leave_hidden_record(AppState &app, int32_t database) {
+    if (!DBEOFDLL(app.engine) && DBRECNODLL(app.engine) > 0 && test_filter(app, database) == 0)
+        DBSKIPDLL(app.engine, 1);
 }
 
 }  // namespace tess::app

@@ -26,4 +26,10 @@ void release_filter_callback(AppState &app);
 // record is visible.
 int16_t test_filter(AppState &app, int32_t database);
 
+// After a filter was installed on the current area, whose current record
+// it was not asked about (go-to and the opening of indexes never ask):
+// a record the filter hides gives way to the next visible one, so that a
+// browse window filling from here shows none it hides.
+void leave_hidden_record(AppState &app, int32_t database);
+
 }  // namespace tess::app

@@ -164,6 +164,7 @@ void install_filter(AppState &app, const DatabaseEntry &db, int position) {
     const TessFilterFn callback = filter_callback(app);
     DBSETFILTERARGDLL(app.engine, int32_t(position));
     DBSETFILTERDLL(app.engine, callback);
+    leave_hidden_record(app, position);
 }
 
 }  // namespace

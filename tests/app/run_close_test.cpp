@@ -131,6 +131,10 @@ TEST_F(RunClose, FiltersHideTheRecordsTheirExpressionRejects) {
     add_database("ORDERS.DBF", "ORDERS", false).filter.text = "CUST = 'C001'";
     run();
     ASSERT_EQ(app().running, 1);
+    // Run leaves each area on its first visible record, not on one its
+    // filter hides.
+    DBSELECTDLL(engine(), int16_t(area_of("ORDERS")));
+    EXPECT_EQ(DBRECNODLL(engine()), 2);
     EXPECT_EQ(walk("CUSTOMER"), (std::vector<int32_t>{1, 3}));
     EXPECT_EQ(walk("ORDERS"), (std::vector<int32_t>{2}));
     EXPECT_FALSE(app().env.databases[0].filter.code.empty());
@@ -146,18 +150,21 @@ TEST_F(RunClose, FiltersHideTheRecordsTheirExpressionRejects) {
 
 TEST_F(RunClose, AFilterThatDoesNotCompileIsReportedForEveryRecord) {
     add_database("CUSTOMER.DBF", "CUSTOMER").filter.text = "NAME = ";
+    // Run asks the filter about the record it starts on: the first report.
+    p->answer({TESS_IDYES});
     run();
     ASSERT_EQ(app().running, 1);
+    EXPECT_EQ(p->boxes().size(), 1u);
     // Yes: the record stays visible, and the next one asks again.
     p->answer({TESS_IDYES, TESS_IDYES, TESS_IDYES});
     EXPECT_EQ(walk("CUSTOMER"), (std::vector<int32_t>{1, 2, 3}));
-    EXPECT_EQ(p->boxes().size(), 3u);
+    EXPECT_EQ(p->boxes().size(), 4u);
     EXPECT_TRUE(app().env.databases[0].filter.code.empty());
     EXPECT_EQ(app().running, 1);
     // No: the run ends through the recovery point.
     p->answer({TESS_IDNO});
     EXPECT_EQ(walk("CUSTOMER"), (std::vector<int32_t>{}));
-    EXPECT_EQ(p->boxes().size(), 4u);
+    EXPECT_EQ(p->boxes().size(), 5u);
     expect_closed();
     EXPECT_EQ(p->unexpected_boxes(), 0);
 }
