@@ -53,6 +53,30 @@ int16_t write_keys(Instance *in, Area *a) {
     return rc;
 }
 
+int16_t begin_key_changes(Instance *in, Area *a) {
+    // Every index counts, not only those whose key changes: finding that
+    // out would run the keys twice, and report a failing one twice.
+    int16_t first = 0;
+    for (auto &index : a->indexes) {
+        int16_t rc = begin_unfinished(in, index.get());
+        if (rc && !first)
+            first = rc;
+    }
+    return first;
+}
+
+int16_t end_key_changes(Instance *in, Area *a) {
+    if (!in->shared)
+        return 0;
+    int16_t first = 0;
+    for (auto &index : a->indexes) {
+        int16_t rc = end_unfinished(in, index.get());
+        if (rc && !first)
+            first = rc;
+    }
+    return first;
+}
+
 int16_t reposition_order(Instance *in, Area *a) {
     Index *x = controlling(a);
     if (!x)

@@ -32,6 +32,16 @@ namespace tess::engine {
 // controlling index on the record again.  0 or the first error.
 int16_t write_keys(Instance *in, Area *a);
 
+// Before the record buffer is written: each attached index counts itself
+// unfinished in its header (once until it is finished again), so that a
+// program killed before the record's keys are in leaves the lag for the
+// next opener and `tess check` to see.
+int16_t begin_key_changes(Instance *in, Area *a);
+// After write_keys: in shared use every key and page is in the file now,
+// and each index takes its count back.  Outside shared use the changed
+// pages may wait in the cache; commit and close take it back.
+int16_t end_key_changes(Instance *in, Area *a);
+
 // In key order, positions the controlling index on the current record
 // again (error 80 when its entry is missing).  0 in natural order.
 int16_t reposition_order(Instance *in, Area *a);

@@ -83,6 +83,12 @@ int16_t new_page(Instance *in, Index *x, PageRef *out);
 int16_t free_page(Instance *in, Index *x, PageRef *page);
 // Marks a page changed; in shared use it is written at once.
 int16_t mark_changed(Instance *in, Index *x, PageRef &page);
+// Marks a page changed and writes it at once, whatever the mode: the
+// ordered writes of a change of the tree's shape (see ntx_pages.cpp).
+int16_t mark_written(Instance *in, Index *x, PageRef &page);
+// Marks a page changed and leaves its write to the caller, who writes it
+// with mark_written once the pages it must follow are in the file.
+void mark_staged(Instance *in, Index *x, PageRef &page);
 
 // Writes every changed page of x and its header when changed (error 38).
 int16_t flush_index(Instance *in, Index *x);
@@ -93,6 +99,16 @@ void forget_pages(Instance *in, const Index *x);
 int16_t reread_header(Instance *in, Index *x);
 int16_t write_header_fields(Instance *in, Index *x);
 int16_t write_header(Instance *in, Index *x);
+
+// The count of unfinished updates in a header image (0 without its tag):
+// programs that let the index lag its table and did not finish.
+uint16_t unfinished_updates(const unsigned char *header);
+// This descriptor's share of that count, in the file: begun before the
+// first change that may let the index lag (once until it ends), ended
+// when every key and page is in the file.  Each takes the index lock in
+// shared use.
+int16_t begin_unfinished(Instance *in, Index *x);
+int16_t end_unfinished(Instance *in, Index *x);
 
 // The bracket of every index operation: the cache allocated, the file
 // open, and in shared use the index lock taken and the header's changing

@@ -19,7 +19,12 @@
 //   20      2     half of the maximum, the least fill of a page that is
 //                 not the root
 //   22      256   key expression, NUL-terminated
-//   278     746   zero
+//   278     738   zero
+//   1016    2     "TU" when the next two bytes count unfinished updates
+//   1018    2     unfinished updates: programs that wrote a record before
+//                 its keys, or left changed pages in their cache, and have
+//                 not yet finished (written every page and the header)
+//   1020    4     zero
 //
 // Page (at a multiple of 1024):
 //
@@ -40,6 +45,20 @@
 //
 // Bytes 2 to 11 of the header are what other programs change; in shared
 // use they are read again before and written at once after every change.
+//
+// The count of unfinished updates lies in bytes the format leaves zero and
+// other readers pass over.  A program adds one before its first change
+// that lets the index lag its table and takes it back once the index has
+// caught up; a program killed in between leaves it above zero, which
+// tells the next opener and `tess check` that the index may lack keys of
+// records in the table.  A build writes it as zero.  Bytes without the
+// tag count nothing, whatever they hold.
+//
+// Page writes are ordered so that a kill between two of them never makes
+// a key unreachable that was in the file before: a change of the tree's
+// shape writes new pages first, then each page that gains entries before
+// the page they came from, and the header's root only once the new root
+// is written.  A kill may then leave an entry twice, never none.
 //
 // Every page is checked when it is read from the file: a count within the
 // maximum, an offset table that is a permutation of the slots, children
@@ -68,6 +87,9 @@ constexpr int kKeySizeAt = 14;
 constexpr int kDecimalsAt = 16;
 constexpr int kMaxAt = 18;
 constexpr int kHalfAt = 20;
+constexpr int kPendingAt = 1016;
+constexpr int kPendingSize = 4;
+constexpr unsigned char kPendingTag[2] = {'T', 'U'};
 
 using platform::get16;
 using platform::get32;
@@ -411,7 +433,12 @@ int16_t write_header_fields(Instance *in, Index *x) {
 }
 
 int16_t write_header(Instance *in, Index *x) {
-    if (!write_at(in, &x->file, 0, x->header, kNtxPageSize)) {
+    // Everything but the count of unfinished updates, which only its own
+    // read-and-write changes: another program may have moved it on since
+    // the image was read.
+    constexpr int kAfterPending = kPendingAt + kPendingSize;
+    if (!write_at(in, &x->file, 0, x->header, kPendingAt) ||
+        !write_at(in, &x->file, kAfterPending, x->header + kAfterPending, kNtxPageSize - kAfterPending)) {
         msg().I = index_name_for_message(x);
         return file_failure(&x->file, kErrIndexWrite);
     }
@@ -528,7 +555,7 @@ int16_t fetch_page(Instance *in, Index *x, uint32_t offset, PageRef *out) {
     return load(in, x, offset, true, true, out);
 }
 
-int16_t mark_changed(Instance *in, Index *x, PageRef &page) {
+void mark_staged(Instance *in, Index *x, PageRef &page) {
     // The rightmost position holds only a child pointer.  Its slot may
     // have held an entry before; readers that take a record number there
     // for an entry of an inner page must find 0.
@@ -536,9 +563,18 @@ int16_t mark_changed(Instance *in, Index *x, PageRef &page) {
     std::memset(right + 4, 0, static_cast<size_t>(x->item_size - 4));
     touch(cache_of(in), page.slot);
     page.slot->changed = true;
+}
+
+int16_t mark_changed(Instance *in, Index *x, PageRef &page) {
+    mark_staged(in, x, page);
     if (others_write(in, x))
         return write_slot(in, page.slot);
     return 0;
+}
+
+int16_t mark_written(Instance *in, Index *x, PageRef &page) {
+    mark_staged(in, x, page);
+    return write_slot(in, page.slot);
 }
 
 int16_t new_page(Instance *in, Index *x, PageRef *out) {
@@ -553,7 +589,10 @@ int16_t new_page(Instance *in, Index *x, PageRef *out) {
             return damaged(x);
         put32(x->header + kFreeAt, next);
         x->header_changed = true;
-        if (others_write(in, x) && (rc = write_header_fields(in, x)) != 0)
+        // Off the list in the file before it is written as a tree page, so
+        // that a kill between the two leaves a lost page, not a free list
+        // that leads into the tree.
+        if ((rc = write_header_fields(in, x)) != 0)
             return rc;
         init_page(x, taken.slot->bytes);
         *out = std::move(taken);
@@ -578,16 +617,17 @@ int16_t new_page(Instance *in, Index *x, PageRef *out) {
 }
 
 int16_t free_page(Instance *in, Index *x, PageRef *page) {
+    // The page is written with its link before the header's list leads to
+    // it: the other order would let a kill leave a list through a page
+    // that still holds keys.
     page->set_child(0, header_free(x));
-    int16_t rc = mark_changed(in, x, *page);
+    int16_t rc = mark_written(in, x, *page);
     if (rc)
         return rc;
     put32(x->header + kFreeAt, page->offset());
     x->header_changed = true;
     *page = PageRef();
-    if (others_write(in, x))
-        return write_header_fields(in, x);
-    return 0;
+    return write_header_fields(in, x);
 }
 
 int16_t flush_index(Instance *in, Index *x) {
@@ -611,6 +651,66 @@ void forget_pages(Instance *in, const Index *x) {
     for (auto &slot : cache->slots)
         if (slot->owner == x)
             release(cache, slot.get());
+}
+
+// ---- unfinished updates ---------------------------------------------------
+
+uint16_t unfinished_updates(const unsigned char *header) {
+    const unsigned char *p = header + kPendingAt;
+    if (p[0] != kPendingTag[0] || p[1] != kPendingTag[1])
+        return 0;
+    return get16(p + 2);
+}
+
+namespace {
+
+// Adds delta (+1 or -1) to the count in the file, read again first: other
+// programs change it too.  The image follows.
+int16_t count_unfinished(Instance *in, Index *x, int delta) {
+    unsigned char bytes[kNtxPageSize] = {};
+    unsigned char *word = bytes + kPendingAt;
+    if (!read_at(in, &x->file, kPendingAt, word, kPendingSize))
+        return damaged(x);
+    int n = unfinished_updates(bytes) + delta;
+    n = std::clamp(n, 0, 0xFFFF);
+    std::memset(word, 0, kPendingSize);
+    if (n > 0) {
+        word[0] = kPendingTag[0];
+        word[1] = kPendingTag[1];
+        put16(word + 2, static_cast<uint16_t>(n));
+    }
+    if (!write_at(in, &x->file, kPendingAt, word, kPendingSize)) {
+        msg().I = index_name_for_message(x);
+        return file_failure(&x->file, kErrIndexWrite);
+    }
+    std::memcpy(x->header + kPendingAt, word, kPendingSize);
+    return 0;
+}
+
+}  // namespace
+
+int16_t begin_unfinished(Instance *in, Index *x) {
+    if (x->unfinished)
+        return 0;
+    IndexOp op(in, x);
+    int16_t rc = op.start();
+    if (!rc)
+        rc = count_unfinished(in, x, +1);
+    if (!rc)
+        x->unfinished = true;
+    return rc;
+}
+
+int16_t end_unfinished(Instance *in, Index *x) {
+    if (!x->unfinished)
+        return 0;
+    IndexOp op(in, x);
+    int16_t rc = op.start();
+    if (!rc)
+        rc = count_unfinished(in, x, -1);
+    if (!rc)
+        x->unfinished = false;
+    return rc;
 }
 
 // ---- the bracket of an operation ------------------------------------------
