@@ -84,6 +84,13 @@ Outcome tess(const std::string &args) {
     return r;
 }
 
+// A kill stops a write at a page boundary of the file, so that an append
+// it cuts may leave part of its record after the last whole one: not
+// counted, never read, and written over by the next append.
+bool torn_append_line(const std::string &line) {
+    return line.starts_with("header: ") && line.ends_with(" bytes after the last whole record");
+}
+
 std::string lag_line(const std::string &index) {
     return "index " + index + ": may lag the table: 1 program began updating it and did not finish; reindex repairs it";
 }
@@ -187,13 +194,15 @@ protected:
         std::string args = table + " " + code + " " + name;
         Outcome r = tess("check " + args);
         bool lagged = false;
+        bool torn = false;
         for (const std::string &line : r.lines) {
             bool lag = line == lag_line("CODE.NTX") || line == lag_line("NAME.NTX");
-            EXPECT_TRUE(lag && lag_allowed) << line;
+            torn = torn || (lag_allowed && torn_append_line(line));
+            EXPECT_TRUE((lag && lag_allowed) || (lag_allowed && torn_append_line(line))) << line;
             lagged = lagged || lag;
         }
         EXPECT_EQ(r.status, r.lines.empty() ? 0 : 1);
-        if (r.lines.empty())
+        if (!lagged)
             return false;
         {
             Engine e;
@@ -202,9 +211,10 @@ protected:
             EXPECT_EQ(DBREINDEXDLL(e.h), 0);
         }
         r = tess("check " + args);
-        EXPECT_EQ(r.status, 0);
-        EXPECT_TRUE(r.lines.empty()) << r.lines.front();
-        return lagged;
+        EXPECT_EQ(r.status, torn ? 1 : 0);
+        EXPECT_EQ(r.lines.size(), torn ? 1u : 0u) << r.lines.front();
+        EXPECT_TRUE(r.lines.empty() || torn_append_line(r.lines.front())) << r.lines.front();
+        return true;
     }
 
     // Children appending (shared or not) killed at random moments.
