@@ -3,7 +3,9 @@
 // end-of-file and beginning-of-file states and commits.
 #include "engine/navigation.h"
 
+#include <algorithm>
 #include <cstring>
+#include <vector>
 
 #include "engine/files.h"
 #include "engine/ntx.h"
@@ -17,13 +19,25 @@ int16_t flush(Instance *in, Area *a) {
     if (!a->record_changed)
         return 0;
     // The indexes learn that they lag before the record is in the file.
-    int16_t marked = begin_key_changes(in, a);
+    KeyChanges plan;
+    plan_key_changes(in, a, &plan);
+    int16_t marked = begin_key_changes(in, a, &plan);
+    std::vector<char> before;
+    if (in->local_numbers && !a->indexes.empty())
+        before.assign(a->record.begin(), a->record.end());
     int16_t rc = write_record(in, a);
     if (rc)
         return rc;
+    // Numbers in local form come back from the stored form as the file
+    // has them: the keys are those of the record as written.
+    if (!before.empty() && !std::equal(before.begin(), before.end(), a->record.begin())) {
+        plan_key_changes(in, a, &plan);
+        if (int16_t more = begin_key_changes(in, a, &plan); more && !marked)
+            marked = more;
+    }
     // A key-maintenance failure does not undo the write; it becomes the
     // result all the same.
-    int16_t keys = write_keys(in, a);
+    int16_t keys = write_keys(in, a, plan);
     if (!keys)
         keys = marked ? marked : end_key_changes(in, a);
     a->new_record = false;

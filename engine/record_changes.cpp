@@ -91,7 +91,7 @@ int16_t append(Instance *in, Area *a, AppendSource source) {
         // of the record inserts: until then the indexes count it as
         // unfinished.
         if (source == AppendSource::Blank)
-            rc = begin_key_changes(in, a);
+            rc = begin_key_changes(in, a, nullptr);
         if (!rc)
             rc = source == AppendSource::Blank ? write_record(in, a) : flush(in, a);
         if (source == AppendSource::Blank && !rc)
