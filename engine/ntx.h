@@ -100,13 +100,11 @@ int16_t reread_header(Instance *in, Index *x);
 int16_t write_header_fields(Instance *in, Index *x);
 int16_t write_header(Instance *in, Index *x);
 
-// The count of unfinished updates in a header image (0 without its tag):
-// programs that let the index lag its table and did not finish.
-uint16_t unfinished_updates(const unsigned char *header);
-// This descriptor's share of that count, in the file: begun before the
-// first change that may let the index lag (once until it ends), ended
-// when every key and page is in the file.  Each takes the index lock in
-// shared use.
+// This descriptor's share of the header's count of unfinished updates
+// (programs that let the index lag its table and did not finish; see
+// ntx_pages.cpp): begun before the first change that may let the index
+// lag (once until it ends), ended when every key and page of it is in the
+// file.  Each takes the index lock in shared use.
 int16_t begin_unfinished(Instance *in, Index *x);
 int16_t end_unfinished(Instance *in, Index *x);
 

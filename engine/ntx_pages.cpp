@@ -87,9 +87,9 @@ constexpr int kKeySizeAt = 14;
 constexpr int kDecimalsAt = 16;
 constexpr int kMaxAt = 18;
 constexpr int kHalfAt = 20;
-constexpr int kPendingAt = 1016;
-constexpr int kPendingSize = 4;
-constexpr unsigned char kPendingTag[2] = {'T', 'U'};
+constexpr int kUnfinishedAt = 1016;
+constexpr int kUnfinishedSize = 4;
+constexpr unsigned char kUnfinishedTag[2] = {'T', 'U'};
 
 using platform::get16;
 using platform::get32;
@@ -436,9 +436,9 @@ int16_t write_header(Instance *in, Index *x) {
     // Everything but the count of unfinished updates, which only its own
     // read-and-write changes: another program may have moved it on since
     // the image was read.
-    constexpr int kAfterPending = kPendingAt + kPendingSize;
-    if (!write_at(in, &x->file, 0, x->header, kPendingAt) ||
-        !write_at(in, &x->file, kAfterPending, x->header + kAfterPending, kNtxPageSize - kAfterPending)) {
+    constexpr int kAfterUnfinished = kUnfinishedAt + kUnfinishedSize;
+    if (!write_at(in, &x->file, 0, x->header, kUnfinishedAt) ||
+        !write_at(in, &x->file, kAfterUnfinished, x->header + kAfterUnfinished, kNtxPageSize - kAfterUnfinished)) {
         msg().I = index_name_for_message(x);
         return file_failure(&x->file, kErrIndexWrite);
     }
@@ -655,35 +655,33 @@ void forget_pages(Instance *in, const Index *x) {
 
 // ---- unfinished updates ---------------------------------------------------
 
-uint16_t unfinished_updates(const unsigned char *header) {
-    const unsigned char *p = header + kPendingAt;
-    if (p[0] != kPendingTag[0] || p[1] != kPendingTag[1])
-        return 0;
-    return get16(p + 2);
-}
-
 namespace {
+
+// The count in the four bytes of a header at kUnfinishedAt.
+uint16_t unfinished_in(const unsigned char *word) {
+    if (word[0] != kUnfinishedTag[0] || word[1] != kUnfinishedTag[1])
+        return 0;
+    return get16(word + 2);
+}
 
 // Adds delta (+1 or -1) to the count in the file, read again first: other
 // programs change it too.  The image follows.
 int16_t count_unfinished(Instance *in, Index *x, int delta) {
-    unsigned char bytes[kNtxPageSize] = {};
-    unsigned char *word = bytes + kPendingAt;
-    if (!read_at(in, &x->file, kPendingAt, word, kPendingSize))
+    unsigned char word[kUnfinishedSize];
+    if (!read_at(in, &x->file, kUnfinishedAt, word, sizeof word))
         return damaged(x);
-    int n = unfinished_updates(bytes) + delta;
-    n = std::clamp(n, 0, 0xFFFF);
-    std::memset(word, 0, kPendingSize);
+    int n = std::clamp(unfinished_in(word) + delta, 0, 0xFFFF);
+    std::memset(word, 0, sizeof word);
     if (n > 0) {
-        word[0] = kPendingTag[0];
-        word[1] = kPendingTag[1];
+        word[0] = kUnfinishedTag[0];
+        word[1] = kUnfinishedTag[1];
         put16(word + 2, static_cast<uint16_t>(n));
     }
-    if (!write_at(in, &x->file, kPendingAt, word, kPendingSize)) {
+    if (!write_at(in, &x->file, kUnfinishedAt, word, sizeof word)) {
         msg().I = index_name_for_message(x);
         return file_failure(&x->file, kErrIndexWrite);
     }
-    std::memcpy(x->header + kPendingAt, word, kPendingSize);
+    std::memcpy(x->header + kUnfinishedAt, word, sizeof word);
     return 0;
 }
 
