@@ -52,7 +52,10 @@
 // caught up; a program killed in between leaves it above zero, which
 // tells the next opener and `tess check` that the index may lack keys of
 // records in the table.  A build writes it as zero.  Bytes without the
-// tag count nothing, whatever they hold.
+// tag count nothing, whatever they hold.  The engine acts on nobody's
+// count but its own: in shared use a count above zero is also another
+// program at work, so an index that lags is left for `tess check` to
+// name and a reindex to repair.
 //
 // Page writes are ordered so that a kill between two of them never makes
 // a key unreachable that was in the file before: a change of the tree's
