@@ -66,7 +66,8 @@ int16_t write_keys(Instance *in, Area *a, const KeyChanges &plan) {
         // The new key goes in even when the old one was missing: the index
         // then holds the record at least once.
         if (rc == 0 || rc == kErrKeyToExcludeMissing) {
-            int16_t ic = insert_key(in, x, k.fresh, a->record_number);
+            // In shared use the record's keys are then all in the file.
+            int16_t ic = insert_key(in, x, k.fresh, a->record_number, in->shared != 0);
             if (!rc)
                 rc = ic;
         }

@@ -107,6 +107,8 @@ int16_t write_header(Instance *in, Index *x);
 // file.  Each takes the index lock in shared use.
 int16_t begin_unfinished(Instance *in, Index *x);
 int16_t end_unfinished(Instance *in, Index *x);
+// end_unfinished inside an operation of x already bracketed by IndexOp.
+int16_t end_unfinished_in_op(Instance *in, Index *x);
 
 // The bracket of every index operation: the cache allocated, the file
 // open, and in shared use the index lock taken and the header's changing
@@ -174,7 +176,10 @@ int16_t position_on(Instance *in, Area *a, Index *x, const unsigned char *key, u
 // ---- ntx_insert.cpp and ntx_delete.cpp: key maintenance --------------
 
 // Inserts (key, record) into x (error 2 when the entry is there already).
-int16_t insert_key(Instance *in, Index *x, const unsigned char *key, uint32_t record);
+// finishes: the insertion completes a record's write in shared use, and
+// once it is in, x's share of the unfinished updates is taken back under
+// the same lock.
+int16_t insert_key(Instance *in, Index *x, const unsigned char *key, uint32_t record, bool finishes = false);
 // Deletes (key, record) from x (error 4 when it is not there).
 int16_t delete_key(Instance *in, Index *x, const unsigned char *key, uint32_t record);
 // The update protocol around one insertion or deletion: the counter

@@ -246,7 +246,7 @@ int16_t insert_entry(Instance *in, Index *x, const unsigned char *key, uint32_t 
 
 }  // namespace
 
-int16_t insert_key(Instance *in, Index *x, const unsigned char *key, uint32_t record) {
+int16_t insert_key(Instance *in, Index *x, const unsigned char *key, uint32_t record, bool finishes) {
     IndexOp op(in, x);
     int16_t rc = op.start();
     if (rc)
@@ -254,6 +254,8 @@ int16_t insert_key(Instance *in, Index *x, const unsigned char *key, uint32_t re
     begin_update(in, x);
     rc = insert_entry(in, x, key, record);
     int16_t wc = end_update(in, x);
+    if (!rc && !wc && finishes)
+        wc = end_unfinished_in_op(in, x);
     // Whatever the insertion did, no path of this index is valid now.
     x->depth = 0;
     return rc ? rc : wc;

@@ -702,16 +702,21 @@ int16_t begin_unfinished(Instance *in, Index *x) {
     return rc;
 }
 
+int16_t end_unfinished_in_op(Instance *in, Index *x) {
+    if (!x->unfinished)
+        return 0;
+    int16_t rc = count_unfinished(in, x, -1);
+    if (!rc)
+        x->unfinished = false;
+    return rc;
+}
+
 int16_t end_unfinished(Instance *in, Index *x) {
     if (!x->unfinished)
         return 0;
     IndexOp op(in, x);
     int16_t rc = op.start();
-    if (!rc)
-        rc = count_unfinished(in, x, -1);
-    if (!rc)
-        x->unfinished = false;
-    return rc;
+    return rc ? rc : end_unfinished_in_op(in, x);
 }
 
 // ---- the bracket of an operation ------------------------------------------
