@@ -48,6 +48,7 @@ struct Index {
     bool exclusive_at_open = false;  // the instance's exclusive setting at open
     bool coshared = false;           // another descriptor of the instance has the file open
     uint16_t locks = 0;              // the index lock, held while an operation runs
+    bool unfinished = false;         // counted in the header's unfinished updates
     // The range on this index (0 = none): keys whose first range_length
     // bytes lie between the bounds.  Bounds hold key size bytes when set.
     uint16_t range_length = 0;

@@ -1,13 +1,17 @@
 // Building index files: DBINDEXDLL makes a new index for a key expression
 // and attaches it, DBREINDEXDLL rebuilds every attached index in place.
-// Both run one build: the key compiled, the file created with its header
-// and empty root, the keys of every record generated in one sequential
-// pass and sorted (ntx_sort.h), and the tree built bottom-up from the
-// sorted items (ntx_build.cpp).
+// Both run one build: the key compiled, a work file created beside the
+// index with its header and empty root, the keys of every record
+// generated in one sequential pass and sorted (ntx_sort.h), and the tree
+// built bottom-up from the sorted items (ntx_build.cpp).
 //
-// A key that does not compile fails before any file is created or
-// replaced.  Once the file exists, any failure removes it again, and the
-// temporary files of the sort never outlive the build, even when an error
+// The work file takes the index's name only when it is complete: it is
+// committed to disk and renamed over the index, so that a build killed at
+// any moment leaves the old index whole (or no index where there was
+// none), never a short one that opens cleanly.  A key that does not
+// compile fails before any file is created.  Any later failure removes
+// the work file and leaves an existing index as it was; the temporary
+// files of the sort never outlive the build either, even when an error
 // report unwinds through it.
 #include <algorithm>
 #include <cstdio>
@@ -20,6 +24,7 @@
 #include "engine/ntx_build.h"
 #include "engine/ntx_sort.h"
 #include "engine/relations.h"
+#include "engine/structure.h"
 #include "engine/table.h"
 #include "language/key_evaluator.h"
 #include "platform/platform.h"
@@ -70,9 +75,11 @@ struct BuildSettings {
     BuildSettings &operator=(const BuildSettings &) = delete;
 };
 
-// The new index file, removed unless the build came through.
+// The work file of a build, removed unless it has been renamed over the
+// index (target: the index's qualified name).
 struct NewFile {
     std::string name;
+    std::string target;
     bool keep = false;
     ~NewFile() {
         if (!keep && !name.empty())
@@ -80,8 +87,8 @@ struct NewFile {
     }
 };
 
-// The start of a build: the key compiled, the file created with its
-// header and an empty root page.
+// The start of a build: the key compiled, the work file created beside
+// the index with its header and an empty root page.
 int16_t create_index_file(Instance *in, Area *a, const std::string &name, const std::string &expression,
                           NewFile *file) {
     IndexPtr x(new Index);
@@ -99,13 +106,13 @@ int16_t create_index_file(Instance *in, Area *a, const std::string &name, const 
         msg().I = name.substr(0, 64);
         return kErrIndexInUse;
     }
-    std::string qualified;
-    fd = share_open(in, name, TESS_OF_READWRITE | TESS_OF_SHARE_EXCLUSIVE | TESS_OF_CREATE, nullptr, &qualified);
+    file->target = platform::qualified_name(name);
+    fd = platform::temp_file(file->target.substr(0, platform::base_name_start(file->target)), file->name);
     if (fd < 0) {
+        file->name.clear();
         msg().I = name.substr(0, 64);
         return kErrIndexCreate;
     }
-    file->name = qualified.empty() ? name : qualified;
     x->file.fd = fd;
     x->file.name = file->name;
     x->file.open_mode = TESS_OF_READWRITE | TESS_OF_SHARE_EXCLUSIVE;
@@ -124,15 +131,15 @@ int16_t create_index_file(Instance *in, Area *a, const std::string &name, const 
 }
 
 // The body of a build: every record's key sorted and poured into the
-// tree of the open index x.
-int16_t fill_index(Instance *in, Area *a, Index *x) {
+// tree of the open index x (the work file of the index named target).
+int16_t fill_index(Instance *in, Area *a, Index *x, const std::string &target) {
     KeySort sort;
     SortSetup setup;
     setup.key_size = x->key_size;
     setup.block_bytes = sort_block_bytes();
     setup.total = a->record_count;
     setup.source = table_name_for_message(a);
-    setup.target = index_name_for_message(x);
+    setup.target = target.substr(0, 64);
     int16_t rc = sort_start(&sort, in, setup);
     if (rc)
         return rc;
@@ -212,7 +219,7 @@ int16_t build_index(Instance *in, Area *a, const std::string &name, const std::s
             IndexOp op(in, x.get());
             rc = op.start();
             if (!rc)
-                rc = fill_index(in, a, x.get());
+                rc = fill_index(in, a, x.get(), file.target);
         }
         if (x) {
             int16_t cc = close_index(in, x.get());
@@ -222,9 +229,18 @@ int16_t build_index(Instance *in, Area *a, const std::string &name, const std::s
         if (rc)
             return rc;
     }
+    // Whole and on disk before it takes the index's name.
+    int fd = share_open(in, file.name, TESS_OF_READWRITE | TESS_OF_SHARE_EXCLUSIVE, nullptr, nullptr);
+    bool placed = fd >= 0 && commit_and_rename(fd, file.name, file.target);
+    if (fd >= 0)
+        platform::file_close(fd);
+    if (!placed) {
+        msg().I = file.target.substr(0, 64);
+        return kErrIndexWrite;
+    }
     file.keep = true;
     if (qualified)
-        *qualified = file.name;
+        *qualified = file.target;
     return 0;
 }
 

@@ -8,7 +8,44 @@
 
 namespace tess::engine {
 
-int16_t write_keys(Instance *in, Area *a) {
+void plan_key_changes(Instance *in, Area *a, KeyChanges *plan) {
+    plan->assign(a->indexes.size(), KeyChange{});
+    for (size_t i = 0; i < a->indexes.size(); ++i) {
+        Index *x = a->indexes[i].get();
+        KeyChange &k = (*plan)[i];
+        k.rc = build_key(in, a, x, a->record.data(), false, k.fresh);
+        if (!k.rc && !a->new_record) {
+            k.rc = build_key(in, a, x, a->saved.data(), false, k.old);
+            k.changes = k.rc || std::memcmp(k.old, k.fresh, x->key_size) != 0;
+        }
+    }
+}
+
+int16_t begin_key_changes(Instance *in, Area *a, const KeyChanges *plan) {
+    int16_t first = 0;
+    for (size_t i = 0; i < a->indexes.size(); ++i) {
+        if (plan && !(*plan)[i].changes)
+            continue;
+        int16_t rc = begin_unfinished(in, a->indexes[i].get());
+        if (rc && !first)
+            first = rc;
+    }
+    return first;
+}
+
+int16_t end_key_changes(Instance *in, Area *a) {
+    if (!in->shared)
+        return 0;
+    int16_t first = 0;
+    for (auto &index : a->indexes) {
+        int16_t rc = end_unfinished(in, index.get());
+        if (rc && !first)
+            first = rc;
+    }
+    return first;
+}
+
+int16_t write_keys(Instance *in, Area *a, const KeyChanges &plan) {
     if (a->indexes.empty())
         return 0;
     int16_t first = 0;
@@ -17,23 +54,20 @@ int16_t write_keys(Instance *in, Area *a) {
     Index *order = controlling(a);
     for (size_t i = 0; i < a->indexes.size(); ++i) {
         Index *x = a->indexes[i].get();
-        unsigned char fresh[kNtxMaxKeySize];
-        unsigned char old[kNtxMaxKeySize];
-        int16_t rc = build_key(in, a, x, a->record.data(), false, fresh);
-        if (!rc && !a->new_record) {
-            rc = build_key(in, a, x, a->saved.data(), false, old);
-            if (!rc && std::memcmp(old, fresh, x->key_size) == 0) {
-                if (x == order)
-                    std::memcpy(controlling_key, fresh, x->key_size);
-                continue;
-            }
-            if (!rc)
-                rc = delete_key(in, x, old, a->record_number);
+        const KeyChange &k = plan[i];
+        int16_t rc = k.rc;
+        if (!rc && !k.changes) {
+            if (x == order)
+                std::memcpy(controlling_key, k.fresh, x->key_size);
+            continue;
         }
+        if (!rc && !a->new_record)
+            rc = delete_key(in, x, k.old, a->record_number);
         // The new key goes in even when the old one was missing: the index
         // then holds the record at least once.
         if (rc == 0 || rc == kErrKeyToExcludeMissing) {
-            int16_t ic = insert_key(in, x, fresh, a->record_number);
+            // In shared use the record's keys are then all in the file.
+            int16_t ic = insert_key(in, x, k.fresh, a->record_number, in->shared != 0);
             if (!rc)
                 rc = ic;
         }
@@ -41,7 +75,7 @@ int16_t write_keys(Instance *in, Area *a) {
             first = rc;
         if (x == order) {
             reposition = true;
-            std::memcpy(controlling_key, fresh, x->key_size);
+            std::memcpy(controlling_key, k.fresh, x->key_size);
         }
     }
     if (first || !order || !reposition)

@@ -3,7 +3,9 @@
 // end-of-file and beginning-of-file states and commits.
 #include "engine/navigation.h"
 
+#include <algorithm>
 #include <cstring>
+#include <vector>
 
 #include "engine/files.h"
 #include "engine/ntx.h"
@@ -16,12 +18,28 @@ namespace tess::engine {
 int16_t flush(Instance *in, Area *a) {
     if (!a->record_changed)
         return 0;
+    // The indexes learn that they lag before the record is in the file.
+    KeyChanges plan;
+    plan_key_changes(in, a, &plan);
+    int16_t marked = begin_key_changes(in, a, &plan);
+    std::vector<char> before;
+    if (in->local_numbers && !a->indexes.empty())
+        before.assign(a->record.begin(), a->record.end());
     int16_t rc = write_record(in, a);
     if (rc)
         return rc;
+    // Numbers in local form come back from the stored form as the file
+    // has them: the keys are those of the record as written.
+    if (!before.empty() && !std::equal(before.begin(), before.end(), a->record.begin())) {
+        plan_key_changes(in, a, &plan);
+        if (int16_t more = begin_key_changes(in, a, &plan); more && !marked)
+            marked = more;
+    }
     // A key-maintenance failure does not undo the write; it becomes the
     // result all the same.
-    int16_t keys = write_keys(in, a);
+    int16_t keys = write_keys(in, a, plan);
+    if (!keys)
+        keys = marked ? marked : end_key_changes(in, a);
     a->new_record = false;
     std::memcpy(a->saved.data(), a->record.data(), a->record_length);
     if (a->commit_after_write) {
@@ -65,6 +83,10 @@ int16_t commit_area(Instance *in, Area *a) {
             msg().I = index_name_for_message(index.get());
             return kErrIndexWrite;
         }
+        // Every key of every written record is on disk: the index no
+        // longer lags its table.
+        if ((rc = end_unfinished(in, index.get())) != 0)
+            return rc;
     }
     if (a->memo_fd >= 0 && !platform::file_commit(a->memo_fd)) {
         msg().D = table_name_for_message(a);

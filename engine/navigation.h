@@ -2,7 +2,10 @@
 // walks.  Key order goes through the controlling index.
 #pragma once
 
+#include <vector>
+
 #include "engine/frame.h"
+#include "engine/index.h"
 
 namespace tess::engine {
 
@@ -27,10 +30,37 @@ int16_t go_to(Instance *in, Area *a, int32_t record);
 
 namespace tess::engine {
 
+// The keys a record write changes, for each attached index in order:
+// built once, for the index's count of unfinished updates before the
+// write and for its maintenance after it.
+struct KeyChange {
+    int16_t rc = 0;       // a key could not be built (the language reported it)
+    bool changes = true;  // the index needs the record's entry replaced or inserted
+    unsigned char fresh[kNtxMaxKeySize] = {};
+    unsigned char old[kNtxMaxKeySize] = {};
+};
+using KeyChanges = std::vector<KeyChange>;
+
+// The keys of the record buffer, and of the saved record unless the
+// record is new, for every attached index.
+void plan_key_changes(Instance *in, Area *a, KeyChanges *plan);
+
+// Before the record buffer is written: each index the plan changes (with
+// no plan, every attached index) counts itself unfinished in its header,
+// once until it is finished again, so that a program killed before the
+// record's keys are in leaves the lag for the next opener and `tess
+// check` to see.
+int16_t begin_key_changes(Instance *in, Area *a, const KeyChanges *plan);
+// After write_keys: in shared use every key and page is in the file now,
+// and each index takes its count back.  Outside shared use the changed
+// pages may wait in the cache; commit and close take it back.
+int16_t end_key_changes(Instance *in, Area *a);
+
 // Key maintenance of a record write: replaces the record's keys in every
-// attached index (inserts them for a new record) and positions the
-// controlling index on the record again.  0 or the first error.
-int16_t write_keys(Instance *in, Area *a);
+// attached index the plan changes (inserts them for a new record) and
+// positions the controlling index on the record again.  0 or the first
+// error.
+int16_t write_keys(Instance *in, Area *a, const KeyChanges &plan);
 
 // In key order, positions the controlling index on the current record
 // again (error 80 when its entry is missing).  0 in natural order.

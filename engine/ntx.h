@@ -83,6 +83,12 @@ int16_t new_page(Instance *in, Index *x, PageRef *out);
 int16_t free_page(Instance *in, Index *x, PageRef *page);
 // Marks a page changed; in shared use it is written at once.
 int16_t mark_changed(Instance *in, Index *x, PageRef &page);
+// Marks a page changed and writes it at once, whatever the mode: the
+// ordered writes of a change of the tree's shape (see ntx_pages.cpp).
+int16_t mark_written(Instance *in, Index *x, PageRef &page);
+// Marks a page changed and leaves its write to the caller, who writes it
+// with mark_written once the pages it must follow are in the file.
+void mark_staged(Instance *in, Index *x, PageRef &page);
 
 // Writes every changed page of x and its header when changed (error 38).
 int16_t flush_index(Instance *in, Index *x);
@@ -93,6 +99,16 @@ void forget_pages(Instance *in, const Index *x);
 int16_t reread_header(Instance *in, Index *x);
 int16_t write_header_fields(Instance *in, Index *x);
 int16_t write_header(Instance *in, Index *x);
+
+// This descriptor's share of the header's count of unfinished updates
+// (programs that let the index lag its table and did not finish; see
+// ntx_pages.cpp): begun before the first change that may let the index
+// lag (once until it ends), ended when every key and page of it is in the
+// file.  Each takes the index lock in shared use.
+int16_t begin_unfinished(Instance *in, Index *x);
+int16_t end_unfinished(Instance *in, Index *x);
+// end_unfinished inside an operation of x already bracketed by IndexOp.
+int16_t end_unfinished_in_op(Instance *in, Index *x);
 
 // The bracket of every index operation: the cache allocated, the file
 // open, and in shared use the index lock taken and the header's changing
@@ -160,7 +176,10 @@ int16_t position_on(Instance *in, Area *a, Index *x, const unsigned char *key, u
 // ---- ntx_insert.cpp and ntx_delete.cpp: key maintenance --------------
 
 // Inserts (key, record) into x (error 2 when the entry is there already).
-int16_t insert_key(Instance *in, Index *x, const unsigned char *key, uint32_t record);
+// finishes: the insertion completes a record's write in shared use, and
+// once it is in, x's share of the unfinished updates is taken back under
+// the same lock.
+int16_t insert_key(Instance *in, Index *x, const unsigned char *key, uint32_t record, bool finishes = false);
 // Deletes (key, record) from x (error 4 when it is not there).
 int16_t delete_key(Instance *in, Index *x, const unsigned char *key, uint32_t record);
 // The update protocol around one insertion or deletion: the counter

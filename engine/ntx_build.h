@@ -38,8 +38,10 @@ int16_t tree_finish(TreeBuild *t);
 
 // Builds the index file name (extension and path list applied already)
 // for the key expression over every record of area a: 0 or the error,
-// with the message parameters set.  A key that does not compile leaves no
-// file and an existing one as it was; any later failure removes the file.
+// with the message parameters set.  The new index is written whole into a
+// work file beside it, committed to disk and renamed over it.  A key that
+// does not compile leaves no file and an existing one as it was; any later
+// failure removes the work file and leaves an existing index as it was.
 int16_t build_index(Instance *in, Area *a, const std::string &name, const std::string &expression,
                     std::string *qualified);
 

@@ -4,6 +4,12 @@
 // through the parent from a sibling that can spare them, or merges with
 // it; a merge takes an entry from the parent, which may fall below half
 // in its turn.  A root left without entries gives way to its only child.
+//
+// Each repair is written as it is made, the page that gains entries
+// before the parent and the parent before the page that gave them up (or
+// is freed), so that a kill between two writes leaves every other key
+// reachable in the file.  The same holds for an entry of an inner page
+// replaced by its predecessor: the inner page is written first.
 #include "engine/ntx.h"
 
 namespace tess::engine {
@@ -51,9 +57,9 @@ int16_t repair(Instance *in, Index *x, uint32_t parent_offset, int c, bool *merg
             Entry up = entry_of(sibling, ns - m);
             parent.set_entry(c - 1, up.record, up.key);
             sibling.set_count(static_cast<uint16_t>(ns - m));
-            if ((rc = mark_changed(in, x, sibling)) != 0 || (rc = mark_changed(in, x, child)) != 0)
+            if ((rc = mark_written(in, x, child)) != 0 || (rc = mark_written(in, x, parent)) != 0)
                 return rc;
-            return mark_changed(in, x, parent);
+            return mark_written(in, x, sibling);
         }
         sibling.insert(ns, sibling.child(ns), separator.record, separator.key);
         for (int i = 0; i < nc; ++i) {
@@ -64,7 +70,7 @@ int16_t repair(Instance *in, Index *x, uint32_t parent_offset, int c, bool *merg
         parent.set_child(c, sibling.offset());
         parent.remove(c - 1);
         *merged = true;
-        if ((rc = mark_changed(in, x, sibling)) != 0 || (rc = mark_changed(in, x, parent)) != 0)
+        if ((rc = mark_written(in, x, sibling)) != 0 || (rc = mark_written(in, x, parent)) != 0)
             return rc;
         return free_page(in, x, &child);
     }
@@ -85,9 +91,9 @@ int16_t repair(Instance *in, Index *x, uint32_t parent_offset, int c, bool *merg
         parent.set_entry(c, up.record, up.key);
         for (int i = 0; i < t; ++i)
             sibling.remove(0);
-        if ((rc = mark_changed(in, x, sibling)) != 0 || (rc = mark_changed(in, x, child)) != 0)
+        if ((rc = mark_written(in, x, child)) != 0 || (rc = mark_written(in, x, parent)) != 0)
             return rc;
-        return mark_changed(in, x, parent);
+        return mark_written(in, x, sibling);
     }
     for (int i = 0; i < ns; ++i) {
         Entry e = entry_of(sibling, i);
@@ -97,7 +103,7 @@ int16_t repair(Instance *in, Index *x, uint32_t parent_offset, int c, bool *merg
     parent.set_child(c + 1, child.offset());
     parent.remove(c);
     *merged = true;
-    if ((rc = mark_changed(in, x, child)) != 0 || (rc = mark_changed(in, x, parent)) != 0)
+    if ((rc = mark_written(in, x, child)) != 0 || (rc = mark_written(in, x, parent)) != 0)
         return rc;
     return free_page(in, x, &sibling);
 }
@@ -173,7 +179,7 @@ int16_t delete_entry(Instance *in, Index *x, const unsigned char *key, uint32_t 
         Entry last = entry_of(leaf, n - 1);
         leaf.remove(n - 1);
         page.set_entry(pos, last.record, last.key);
-        if ((rc = mark_changed(in, x, leaf)) != 0 || (rc = mark_changed(in, x, page)) != 0)
+        if ((rc = mark_written(in, x, page)) != 0 || (rc = mark_changed(in, x, leaf)) != 0)
             return rc;
     }
     page = PageRef();
@@ -196,7 +202,10 @@ int16_t delete_entry(Instance *in, Index *x, const unsigned char *key, uint32_t 
     if ((rc = fetch_page(in, x, header_root(x), &root)) != 0)
         return rc;
     if (root.count() == 0 && !root.leaf()) {
+        // The header leaves the old root before that page becomes free.
         set_header_root(x, root.child(0));
+        if ((rc = write_header_fields(in, x)) != 0)
+            return rc;
         return free_page(in, x, &root);
     }
     return 0;

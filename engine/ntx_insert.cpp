@@ -3,6 +3,15 @@
 // one entry through its parent into a sibling with room (a rotation);
 // only when neither sibling it may use has room does it split, sending its
 // middle entry up.  A split of the root makes the tree one level deeper.
+//
+// A change of the tree's shape is written as it is made, in an order that
+// keeps every key reachable in the file after a kill between two writes:
+// the new page of a split first (nothing refers to it yet), then the page
+// where the insertion ends (a rotation's sibling, then the parent, then
+// the page that gave up an entry; or the new root and the header), and
+// last the pages that gave their upper halves away, from the top down.
+// A plain insertion into a leaf with room waits in the cache outside
+// shared use; it loses nothing whenever it is written.
 #include <cstring>
 #include <vector>
 
@@ -29,12 +38,13 @@ int position_above(const PageRef &page, const unsigned char *key, uint32_t recor
     return lo;
 }
 
-int16_t marked(Instance *in, Index *x, PageRef &a, PageRef &b, PageRef &c) {
-    int16_t rc = mark_changed(in, x, a);
+// Writes the pages in the order given.
+int16_t written(Instance *in, Index *x, PageRef &a, PageRef &b, PageRef &c) {
+    int16_t rc = mark_written(in, x, a);
     if (!rc)
-        rc = mark_changed(in, x, b);
+        rc = mark_written(in, x, b);
     if (!rc)
-        rc = mark_changed(in, x, c);
+        rc = mark_written(in, x, c);
     return rc;
 }
 
@@ -160,6 +170,15 @@ int16_t insert_entry(Instance *in, Index *x, const unsigned char *key, uint32_t 
     std::memcpy(e.key, key, x->key_size);
     int lvl = depth - 1;
     int p = stack[lvl].pos;
+    // The pages split on the way up, the leaf first: each still holds in
+    // the file the upper half that went to its new page, until the level
+    // above refers to that page.  They stay pinned until they are written.
+    std::vector<PageRef> split_pages;
+    auto finish = [&](int16_t rc) {
+        for (auto it = split_pages.rbegin(); !rc && it != split_pages.rend(); ++it)
+            rc = mark_written(in, x, *it);
+        return rc;
+    };
     for (;;) {
         PageRef page;
         int16_t rc = fetch_page(in, x, stack[lvl].page, &page);
@@ -168,7 +187,9 @@ int16_t insert_entry(Instance *in, Index *x, const unsigned char *key, uint32_t 
         int n = page.count();
         if (n < x->max_keys) {
             page.insert(p, e.child, e.record, e.key);
-            return mark_changed(in, x, page);
+            if (split_pages.empty())
+                return mark_changed(in, x, page);
+            return finish(mark_written(in, x, page));
         }
         PageRef parent;
         int q = 0;
@@ -182,14 +203,14 @@ int16_t insert_entry(Instance *in, Index *x, const unsigned char *key, uint32_t 
                     return rc;
                 if (sibling.count() < x->max_keys) {
                     rotate_left(x, parent, q, sibling, page, p, e);
-                    return marked(in, x, sibling, page, parent);
+                    return finish(written(in, x, sibling, parent, page));
                 }
             } else if (parent.count() > 0) {
                 if ((rc = fetch_page(in, x, parent.child(1), &sibling)) != 0)
                     return rc;
                 if (sibling.count() < x->max_keys) {
                     rotate_right(parent, sibling, page, p, e);
-                    return marked(in, x, sibling, page, parent);
+                    return finish(written(in, x, sibling, parent, page));
                 }
             }
         }
@@ -197,22 +218,26 @@ int16_t insert_entry(Instance *in, Index *x, const unsigned char *key, uint32_t 
         if ((rc = new_page(in, x, &fresh)) != 0)
             return rc;
         Entry up = split(x, page, fresh, p, e);
-        if ((rc = mark_changed(in, x, page)) != 0 || (rc = mark_changed(in, x, fresh)) != 0)
+        mark_staged(in, x, page);
+        if ((rc = mark_written(in, x, fresh)) != 0)
             return rc;
+        split_pages.push_back(std::move(page));
         if (lvl == 0) {
             PageRef root;
             if ((rc = new_page(in, x, &root)) != 0)
                 return rc;
             root.insert(0, up.child, up.record, up.key);
             root.set_child(1, fresh.offset());
+            if ((rc = mark_written(in, x, root)) != 0)
+                return rc;
             set_header_root(x, root.offset());
-            return mark_changed(in, x, root);
+            return finish(write_header_fields(in, x));
         }
         // The parent's position that led here now leads to the upper half;
         // the entry going up, pointing to the lower half, goes in before it.
+        // The parent is written at the next level, with that entry.
         parent.set_child(q, fresh.offset());
-        if ((rc = mark_changed(in, x, parent)) != 0)
-            return rc;
+        mark_staged(in, x, parent);
         e = up;
         p = q;
         --lvl;
@@ -221,7 +246,7 @@ int16_t insert_entry(Instance *in, Index *x, const unsigned char *key, uint32_t 
 
 }  // namespace
 
-int16_t insert_key(Instance *in, Index *x, const unsigned char *key, uint32_t record) {
+int16_t insert_key(Instance *in, Index *x, const unsigned char *key, uint32_t record, bool finishes) {
     IndexOp op(in, x);
     int16_t rc = op.start();
     if (rc)
@@ -229,6 +254,8 @@ int16_t insert_key(Instance *in, Index *x, const unsigned char *key, uint32_t re
     begin_update(in, x);
     rc = insert_entry(in, x, key, record);
     int16_t wc = end_update(in, x);
+    if (!rc && !wc && finishes)
+        wc = end_unfinished_in_op(in, x);
     // Whatever the insertion did, no path of this index is valid now.
     x->depth = 0;
     return rc ? rc : wc;

@@ -96,6 +96,10 @@ int16_t open_index(Instance *in, Area *a, const std::string &name, IndexPtr *out
 
 int16_t close_index(Instance *in, Index *x) {
     int16_t rc = flush_index(in, x);
+    // Its pages and header are in the file: it no longer lags on our
+    // account.  A close that could not write them leaves the count.
+    if (!rc)
+        rc = end_unfinished(in, x);
     forget_pages(in, x);
     close_file(&x->file);
     x->depth = 0;

@@ -19,7 +19,12 @@
 //   20      2     half of the maximum, the least fill of a page that is
 //                 not the root
 //   22      256   key expression, NUL-terminated
-//   278     746   zero
+//   278     738   zero
+//   1016    2     "TU" when the next two bytes count unfinished updates
+//   1018    2     unfinished updates: programs that wrote a record before
+//                 its keys, or left changed pages in their cache, and have
+//                 not yet finished (written every page and the header)
+//   1020    4     zero
 //
 // Page (at a multiple of 1024):
 //
@@ -40,6 +45,23 @@
 //
 // Bytes 2 to 11 of the header are what other programs change; in shared
 // use they are read again before and written at once after every change.
+//
+// The count of unfinished updates lies in bytes the format leaves zero and
+// other readers pass over.  A program adds one before its first change
+// that lets the index lag its table and takes it back once the index has
+// caught up; a program killed in between leaves it above zero, which
+// tells the next opener and `tess check` that the index may lack keys of
+// records in the table.  A build writes it as zero.  Bytes without the
+// tag count nothing, whatever they hold.  The engine acts on nobody's
+// count but its own: in shared use a count above zero is also another
+// program at work, so an index that lags is left for `tess check` to
+// name and a reindex to repair.
+//
+// Page writes are ordered so that a kill between two of them never makes
+// a key unreachable that was in the file before: a change of the tree's
+// shape writes new pages first, then each page that gains entries before
+// the page they came from, and the header's root only once the new root
+// is written.  A kill may then leave an entry twice, never none.
 //
 // Every page is checked when it is read from the file: a count within the
 // maximum, an offset table that is a permutation of the slots, children
@@ -68,6 +90,9 @@ constexpr int kKeySizeAt = 14;
 constexpr int kDecimalsAt = 16;
 constexpr int kMaxAt = 18;
 constexpr int kHalfAt = 20;
+constexpr int kUnfinishedAt = 1016;
+constexpr int kUnfinishedSize = 4;
+constexpr unsigned char kUnfinishedTag[2] = {'T', 'U'};
 
 using platform::get16;
 using platform::get32;
@@ -411,7 +436,12 @@ int16_t write_header_fields(Instance *in, Index *x) {
 }
 
 int16_t write_header(Instance *in, Index *x) {
-    if (!write_at(in, &x->file, 0, x->header, kNtxPageSize)) {
+    // Everything but the count of unfinished updates, which only its own
+    // read-and-write changes: another program may have moved it on since
+    // the image was read.
+    constexpr int kAfterUnfinished = kUnfinishedAt + kUnfinishedSize;
+    if (!write_at(in, &x->file, 0, x->header, kUnfinishedAt) ||
+        !write_at(in, &x->file, kAfterUnfinished, x->header + kAfterUnfinished, kNtxPageSize - kAfterUnfinished)) {
         msg().I = index_name_for_message(x);
         return file_failure(&x->file, kErrIndexWrite);
     }
@@ -528,7 +558,7 @@ int16_t fetch_page(Instance *in, Index *x, uint32_t offset, PageRef *out) {
     return load(in, x, offset, true, true, out);
 }
 
-int16_t mark_changed(Instance *in, Index *x, PageRef &page) {
+void mark_staged(Instance *in, Index *x, PageRef &page) {
     // The rightmost position holds only a child pointer.  Its slot may
     // have held an entry before; readers that take a record number there
     // for an entry of an inner page must find 0.
@@ -536,9 +566,18 @@ int16_t mark_changed(Instance *in, Index *x, PageRef &page) {
     std::memset(right + 4, 0, static_cast<size_t>(x->item_size - 4));
     touch(cache_of(in), page.slot);
     page.slot->changed = true;
+}
+
+int16_t mark_changed(Instance *in, Index *x, PageRef &page) {
+    mark_staged(in, x, page);
     if (others_write(in, x))
         return write_slot(in, page.slot);
     return 0;
+}
+
+int16_t mark_written(Instance *in, Index *x, PageRef &page) {
+    mark_staged(in, x, page);
+    return write_slot(in, page.slot);
 }
 
 int16_t new_page(Instance *in, Index *x, PageRef *out) {
@@ -553,7 +592,10 @@ int16_t new_page(Instance *in, Index *x, PageRef *out) {
             return damaged(x);
         put32(x->header + kFreeAt, next);
         x->header_changed = true;
-        if (others_write(in, x) && (rc = write_header_fields(in, x)) != 0)
+        // Off the list in the file before it is written as a tree page, so
+        // that a kill between the two leaves a lost page, not a free list
+        // that leads into the tree.
+        if ((rc = write_header_fields(in, x)) != 0)
             return rc;
         init_page(x, taken.slot->bytes);
         *out = std::move(taken);
@@ -578,16 +620,17 @@ int16_t new_page(Instance *in, Index *x, PageRef *out) {
 }
 
 int16_t free_page(Instance *in, Index *x, PageRef *page) {
+    // The page is written with its link before the header's list leads to
+    // it: the other order would let a kill leave a list through a page
+    // that still holds keys.
     page->set_child(0, header_free(x));
-    int16_t rc = mark_changed(in, x, *page);
+    int16_t rc = mark_written(in, x, *page);
     if (rc)
         return rc;
     put32(x->header + kFreeAt, page->offset());
     x->header_changed = true;
     *page = PageRef();
-    if (others_write(in, x))
-        return write_header_fields(in, x);
-    return 0;
+    return write_header_fields(in, x);
 }
 
 int16_t flush_index(Instance *in, Index *x) {
@@ -611,6 +654,69 @@ void forget_pages(Instance *in, const Index *x) {
     for (auto &slot : cache->slots)
         if (slot->owner == x)
             release(cache, slot.get());
+}
+
+// ---- unfinished updates ---------------------------------------------------
+
+namespace {
+
+// The count in the four bytes of a header at kUnfinishedAt.
+uint16_t unfinished_in(const unsigned char *word) {
+    if (word[0] != kUnfinishedTag[0] || word[1] != kUnfinishedTag[1])
+        return 0;
+    return get16(word + 2);
+}
+
+// Adds delta (+1 or -1) to the count in the file, read again first: other
+// programs change it too.  The image follows.
+int16_t count_unfinished(Instance *in, Index *x, int delta) {
+    unsigned char word[kUnfinishedSize];
+    if (!read_at(in, &x->file, kUnfinishedAt, word, sizeof word))
+        return damaged(x);
+    int n = std::clamp(unfinished_in(word) + delta, 0, 0xFFFF);
+    std::memset(word, 0, sizeof word);
+    if (n > 0) {
+        word[0] = kUnfinishedTag[0];
+        word[1] = kUnfinishedTag[1];
+        put16(word + 2, static_cast<uint16_t>(n));
+    }
+    if (!write_at(in, &x->file, kUnfinishedAt, word, sizeof word)) {
+        msg().I = index_name_for_message(x);
+        return file_failure(&x->file, kErrIndexWrite);
+    }
+    std::memcpy(x->header + kUnfinishedAt, word, sizeof word);
+    return 0;
+}
+
+}  // namespace
+
+int16_t begin_unfinished(Instance *in, Index *x) {
+    if (x->unfinished)
+        return 0;
+    IndexOp op(in, x);
+    int16_t rc = op.start();
+    if (!rc)
+        rc = count_unfinished(in, x, +1);
+    if (!rc)
+        x->unfinished = true;
+    return rc;
+}
+
+int16_t end_unfinished_in_op(Instance *in, Index *x) {
+    if (!x->unfinished)
+        return 0;
+    int16_t rc = count_unfinished(in, x, -1);
+    if (!rc)
+        x->unfinished = false;
+    return rc;
+}
+
+int16_t end_unfinished(Instance *in, Index *x) {
+    if (!x->unfinished)
+        return 0;
+    IndexOp op(in, x);
+    int16_t rc = op.start();
+    return rc ? rc : end_unfinished_in_op(in, x);
 }
 
 // ---- the bracket of an operation ------------------------------------------

@@ -87,7 +87,13 @@ int16_t append(Instance *in, Area *a, AppendSource source) {
     if (in->shared) {
         // The record is written at once, and with it the count the others
         // see in the file size; then the next program may append.
-        rc = source == AppendSource::Blank ? write_record(in, a) : flush(in, a);
+        // A blank record goes in before its keys, which the next write
+        // of the record inserts: until then the indexes count it as
+        // unfinished.
+        if (source == AppendSource::Blank)
+            rc = begin_key_changes(in, a, nullptr);
+        if (!rc)
+            rc = source == AppendSource::Blank ? write_record(in, a) : flush(in, a);
         if (source == AppendSource::Blank && !rc)
             a->record_changed = true;  // its keys go in with the next write
         unlock_table(in, a);

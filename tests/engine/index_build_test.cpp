@@ -404,14 +404,17 @@ TEST_F(IndexBuild, AKeyOfNoSizeIsError20) {
 
 TEST_F(IndexBuild, AFailureWhileFillingLeavesNoFileBehind) {
     // A block too small for one record of the read buffer is not enough
-    // memory, found after the file was made: it goes again, and so does
-    // the file it replaced.
+    // memory, found after the work file was made: it goes again, and the
+    // index it was to replace stays as it was; where there was none,
+    // none is left.
     open_table(kFields, mixed_records(50, 6));
     std::string path = built("F", "NAME");
-    ASSERT_TRUE(std::filesystem::exists(path));
+    std::string before = read_file(path);
     BlockSize block(20);
-    EXPECT_EQ(DBINDEXDLL(h, path.c_str(), "NAME"), 47);
-    EXPECT_FALSE(std::filesystem::exists(path));
+    EXPECT_EQ(DBINDEXDLL(h, path.c_str(), "UPPER(NAME)"), 47);
+    EXPECT_EQ(read_file(path), before);
+    EXPECT_EQ(DBINDEXDLL(h, dir.file("NEW.NTX").c_str(), "NAME"), 47);
+    EXPECT_FALSE(std::filesystem::exists(dir.file("NEW.NTX")));
     EXPECT_TRUE(temp_files(dir.path()).empty());
     EXPECT_EQ(DBINDEXCOUNTDLL(h), 0);
 }
@@ -438,7 +441,8 @@ TEST_F(IndexBuild, AKeyFailingMidwayLeavesNeitherIndexNorTemporaryFiles) {
     DBSETDLL(h, TESS_SET_SHARED, 1);  // shared use, which the build switches off
     for (bool unwind : {false, true}) {
         SCOPED_TRACE(unwind);
-        std::string path = built("K", "NAME");  // an existing file, replaced and then lost
+        std::string path = built("K", "NAME");  // an existing file, left as it was
+        std::string before = read_file(path);
         g_unwind = unwind;
         g_inner = tess::engine::set_key_evaluator(failing_on_boom);
         DBSETDLL(h, TESS_SET_SHOW_ERRORS, unwind ? 1 : 0);
@@ -452,7 +456,7 @@ TEST_F(IndexBuild, AKeyFailingMidwayLeavesNeitherIndexNorTemporaryFiles) {
         DBSETDLL(h, TESS_SET_SHOW_ERRORS, 0);
         tess::engine::set_key_evaluator(g_inner);
         EXPECT_EQ(unwind ? code : rc, 507);
-        EXPECT_FALSE(std::filesystem::exists(path));
+        EXPECT_EQ(read_file(path), before);
         EXPECT_TRUE(temp_files(dir.path()).empty());
         EXPECT_EQ(DBGETDLL(h, TESS_SET_SHARED), 1);
         EXPECT_EQ(DBGETDLL(h, TESS_SET_EXCLUSIVE), 0);

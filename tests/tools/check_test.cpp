@@ -3,6 +3,9 @@
 // is, and passes what the library itself wrote after many random changes.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
+#include <unistd.h>
+
+#include <csignal>
 
 #include <cstdio>
 #include <functional>
@@ -248,6 +251,46 @@ TEST_F(CheckTest, FindsEachDamageWithWhereItIs) {
         Outcome r = tess("check " + f.args());
         EXPECT_EQ(r.status, 1) << c.what << "\n" << r.out;
         EXPECT_NE(r.out.find(want + "\n"), std::string::npos) << c.what << ": wanted\n" << want << "\ngot\n" << r.out;
+    }
+}
+
+// A program killed after writing records whose keys were still in its
+// cache, in shared use and outside it: the check names the lag in one
+// line, and after a reindex the files pass.
+TEST_F(CheckTest, NamesAnIndexThatLagsItsTableUntilReindexed) {
+    const std::string lag =
+        "index PEOPLE.NTX: may lag the table: 1 program began updating it and did not finish; "
+        "reindex repairs it\n";
+    int records = kPeople;
+    for (int shared : {0, 1}) {
+        SCOPED_TRACE(shared);
+        records += 1 + shared;  // the blank record is in the file only in shared use
+        int status = run_child([&] {
+            Engine e(16, static_cast<int16_t>(shared), 0);
+            if (DBUSEDLL(e.h, people.table.c_str()) || DBUSEINDEXDLL(e.h, people.index.c_str()))
+                return 1;
+            // Outside shared use the record is written by the next move and
+            // its key waits in the cache; in shared use a blank record is
+            // written at once and its key goes in with its next write.
+            if (DBAPPENDDLL(e.h) || DBREPLACEDLL(e.h, 0, "ZZLAST") || DBAPPENDDLL(e.h))
+                return 2;
+            kill(getpid(), SIGKILL);
+            return 3;
+        });
+        ASSERT_EQ(status, -1);
+        {
+            // The table opens; its count catches up with the records in it.
+            Engine e;
+            ASSERT_EQ(DBUSEDLL(e.h, people.table.c_str()), 0);
+            EXPECT_EQ(DBRECCOUNTDLL(e.h), records);
+        }
+        Outcome r = tess("check " + people.args());
+        EXPECT_EQ(r.status, 1) << r.out;
+        EXPECT_EQ(r.out, lag);
+        ASSERT_EQ(tess("reindex " + people.args()).status, 0);
+        r = tess("check " + people.args());
+        EXPECT_EQ(r.status, 0) << r.out;
+        EXPECT_EQ(r.out, "");
     }
 }
 

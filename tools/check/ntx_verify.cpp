@@ -27,6 +27,9 @@ constexpr int kMaxAt = 18;
 constexpr int kHalfAt = 20;
 constexpr int kExpressionAt = 22;
 constexpr int kExpressionSize = 256;
+// The count of unfinished updates: its tag, then the count.
+constexpr int kUnfinishedAt = 1016;
+constexpr unsigned char kUnfinishedTag[2] = {'T', 'U'};
 // An item: child page offset, record number, key.
 constexpr int kItemRecordAt = 4;
 constexpr int kItemKeyAt = 8;
@@ -219,6 +222,8 @@ NtxCheck verify_ntx(const std::string &path, const NtxRules &rules) {
     if (file.size() % kNtxPage != 0)
         out.problems.push_back("file of " + number(file.size()) + " bytes is not whole pages");
     out.counter = get16(h + kCounterAt);
+    if (h[kUnfinishedAt] == kUnfinishedTag[0] && h[kUnfinishedAt + 1] == kUnfinishedTag[1])
+        out.unfinished = get16(h + kUnfinishedAt + 2);
     out.root = get32(h + kRootAt);
     const uint32_t free = get32(h + kFreeAt);
     const int item = get16(h + kItemSizeAt);

@@ -34,6 +34,11 @@ struct NtxCheck {
     uint32_t root = 0;
     std::vector<std::string> root_keys;
     uint16_t counter = 0;
+    // Programs that began an update of the index which lets it lag its
+    // table (a record written before its keys, pages left in a cache) and
+    // did not finish it: above 0, the index may lack keys or hold an entry
+    // twice until it is rebuilt.
+    uint16_t unfinished = 0;
     std::string expression;
     // The header was sound enough to walk the tree.
     bool walked = false;

@@ -61,7 +61,10 @@ constexpr char kHelp[] =
     "fields (numbers, dates, logical values, memo block numbers), the memo\n"
     "texts the records refer to, and for each index its tree (key order,\n"
     "page fill, child pointers, free list, header) and that it holds\n"
-    "exactly one entry per record, with that record's key.\n"
+    "exactly one entry per record, with that record's key.  An index that\n"
+    "a program began to update and never finished (it was killed, or is\n"
+    "still at work) is named in one line instead: it may lag the table,\n"
+    "and rebuilding it (tess reindex) repairs it.\n"
     "\n"
     "Names without an extension get .dbf and .ntx.  Progress is shown on\n"
     "standard error when it is a terminal.\n"
@@ -270,6 +273,12 @@ struct IndexUnderCheck {
     int16_t order = -1;  // in the key maker; -1 when its keys are not compared
 };
 
+// The one line for an index whose update was not finished.
+std::string unfinished_line(uint16_t programs) {
+    return "may lag the table: " + std::to_string(programs) + (programs == 1 ? " program" : " programs") +
+           " began updating it and did not finish; reindex repairs it";
+}
+
 // "index NAMES.NTX page 3: ...", "index NAMES.NTX: record 4 ...".
 std::string index_line(const IndexUnderCheck &x, const std::string &problem) {
     bool placed =
@@ -369,6 +378,11 @@ int check(const std::string &table_path, const std::vector<std::string> &ntx_pat
     for (IndexUnderCheck &x : indexes) {
         if (x.matcher)
             x.matcher->finish(x.problems);
+        // What an update cut short leaves (keys missing, an entry twice,
+        // a page not yet linked in) is that one finding: only a header
+        // too damaged to walk is more.
+        if (x.tree.unfinished > 0 && x.tree.walked)
+            x.problems.assign(1, unfinished_line(x.tree.unfinished));
         for (const std::string &p : x.problems)
             lines.push_back(index_line(x, p));
     }
