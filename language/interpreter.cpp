@@ -332,7 +332,7 @@ struct Delivery {
 };
 
 void deliver(TessParserEnv *env, const Delivery &to) {
-    Held value(pop_item(env));
+    Held value(pop_result(env));
     TessValueItem &v = *value;
     if (to.buffer || to.whole)
         load_memo(env, v);
@@ -369,12 +369,11 @@ int16_t execute(TessParserEnv *env, const char *code, char *record, int16_t buff
         const int16_t entry = env->stack_count;
         env->user_buffer = record;
         env->buffer_arg = buffer_arg;
-        env->user_area = record ? static_cast<int16_t>(access::current_area(env->engine)) : -1;
+        int current = access::start_execution(env->engine, !to.result_cleared);
+        env->user_area = record ? static_cast<int16_t>(current) : -1;
         env->stack_floor = entry;
         if (!nested)
             env->steps = 0;
-        if (!to.result_cleared)
-            access::clear_result(env->engine);
         ++env->recovery;
         try {
             if (code)

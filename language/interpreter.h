@@ -37,6 +37,11 @@ void need_room(TessParserEnv *env, int n = 1);
 void push_item(TessParserEnv *env, const TessValueItem &item);
 // Pops the top item; 506 when the run has nothing left to pop.
 TessValueItem pop_item(TessParserEnv *env);
+// The value a run has just ended with, popped as pop_item does, except
+// that a field item the run pushed with no call out of the interpreter
+// since still points where its table keeps the field (nothing has run
+// between the run's end and this pop).
+TessValueItem pop_result(TessParserEnv *env);
 // The n-th item from the top (1 = top) without popping it; 506 when there
 // are fewer.
 TessValueItem &peek_item(TessParserEnv *env, int n = 1);
