@@ -144,6 +144,9 @@ void own_copy(TessValueItem &item);
 // ---- interp_refs.cpp --------------------------------------------------
 
 void push_field(TessParserEnv *env, int16_t area, int16_t field);
+// The bytes a field item of a field that is there, not a memo, refers to
+// (a logical that does not hold "T" reads as "F" and blanks).
+const char *field_bytes(const access::FieldView &f);
 // Looks a field item's bytes up again (every pop does), so that an item
 // never points into the buffer of a table closed since it was pushed.
 void refresh_field(TessParserEnv *env, TessValueItem &item);
