@@ -164,6 +164,9 @@ int16_t fill_index(Instance *in, Area *a, Index *x, const std::string &target) {
     unsigned char key[kNtxMaxKeySize];
     uint32_t record = 0;
     int64_t offset = a->header_length;
+    // The parser environment is locked and in index mode once for all
+    // the keys, not again for each.
+    lang::KeySession keys(in->parser_env);
     while (record < a->record_count) {
         int fd = use_file(in, &a->file);
         size_t want = std::min<uint64_t>(per_read, a->record_count - record) * length;

@@ -208,6 +208,15 @@ void clear_result(uint16_t engine) {
         in->result = 0;
 }
 
+int start_execution(uint16_t engine, bool clear) {
+    Instance *in = instance_of(engine);
+    if (!in)
+        return -1;
+    if (clear)
+        in->result = 0;
+    return in->current_area;
+}
+
 void report(uint16_t engine, int16_t code, int fn) { engine::report(engine, code, fn); }
 void report_without_instance(int fn) { engine::report_without_instance(fn); }
 const char *string_text(int n) { return engine::string_text(n); }

@@ -155,6 +155,10 @@ void set_message_W(uint16_t value);
 void set_message_table(uint16_t engine, int area);
 // The instance's result code back to 0 (a call that succeeded).
 void clear_result(uint16_t engine);
+// The start of an execution with one look-up: the result code back to 0
+// when clear is set, and the number of the current area (-1 without an
+// instance).
+int start_execution(uint16_t engine, bool clear);
 // Sets the result code and reports it as function fn (see the engine's
 // error report: shown, answered, perhaps unwound to the recovery point).
 void report(uint16_t engine, int16_t code, int fn);

@@ -112,6 +112,8 @@ void adjust_after_delete(TessParserEnv *env, int deleted) {
 
 }  // namespace
 
+const char *field_bytes(const access::FieldView &f) { return f.type == 'L' ? logical_bytes(f.data) : f.data; }
+
 void push_field(TessParserEnv *env, int16_t area, int16_t field) {
     need_room(env);
     push_item(env, field_item(env, area, field, need_field(env, area, field)));

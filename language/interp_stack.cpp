@@ -29,8 +29,22 @@ namespace {
 // the field: nothing that could close a table has run.  Every other field
 // item (pushed before a call, by a host or a built-in, or handled outside
 // a run) is looked up again.
-bool still_placed(const TessParserEnv *env, int slot) {
-    return env->run_depth > 0 && env->calls_out == 0 && env->pushed_after[slot] == env->calls_made;
+bool pushed_since_no_call(const TessParserEnv *env, int slot) {
+    return env->calls_out == 0 && env->pushed_after[slot] == env->calls_made;
+}
+
+bool still_placed(const TessParserEnv *env, int slot) { return env->run_depth > 0 && pushed_since_no_call(env, slot); }
+
+TessValueItem take_top(TessParserEnv *env, bool placed) {
+    // The items below the floor are an outer execution's.
+    if (env->stack_count <= env->stack_floor || env->stack_count <= 0)
+        raise(engine::kErrStackEmpty);
+    TessValueItem item = env->stack[--env->stack_count];
+    env->stack[env->stack_count] = TessValueItem{};
+    env->low_water = std::min(env->low_water, env->stack_count);
+    if (item.origin >= 0 && !placed)
+        refresh_field(env, item);
+    return item;
 }
 
 }  // namespace
@@ -42,15 +56,13 @@ void push_item(TessParserEnv *env, const TessValueItem &item) {
 }
 
 TessValueItem pop_item(TessParserEnv *env) {
-    // The items below the floor are an outer execution's.
-    if (env->stack_count <= env->stack_floor || env->stack_count <= 0)
-        raise(engine::kErrStackEmpty);
-    TessValueItem item = env->stack[--env->stack_count];
-    env->stack[env->stack_count] = TessValueItem{};
-    env->low_water = std::min(env->low_water, env->stack_count);
-    if (item.origin >= 0 && !still_placed(env, env->stack_count))
-        refresh_field(env, item);
-    return item;
+    bool placed = env->stack_count > 0 && still_placed(env, env->stack_count - 1);
+    return take_top(env, placed);
+}
+
+TessValueItem pop_result(TessParserEnv *env) {
+    bool placed = env->stack_count > 0 && pushed_since_no_call(env, env->stack_count - 1);
+    return take_top(env, placed);
 }
 
 TessValueItem &peek_item(TessParserEnv *env, int n) {

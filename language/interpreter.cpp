@@ -332,7 +332,7 @@ struct Delivery {
 };
 
 void deliver(TessParserEnv *env, const Delivery &to) {
-    Held value(pop_item(env));
+    Held value(pop_result(env));
     TessValueItem &v = *value;
     if (to.buffer || to.whole)
         load_memo(env, v);
@@ -369,12 +369,11 @@ int16_t execute(TessParserEnv *env, const char *code, char *record, int16_t buff
         const int16_t entry = env->stack_count;
         env->user_buffer = record;
         env->buffer_arg = buffer_arg;
-        env->user_area = record ? static_cast<int16_t>(access::current_area(env->engine)) : -1;
+        int current = access::start_execution(env->engine, !to.result_cleared);
+        env->user_area = record ? static_cast<int16_t>(current) : -1;
         env->stack_floor = entry;
         if (!nested)
             env->steps = 0;
-        if (!to.result_cleared)
-            access::clear_result(env->engine);
         ++env->recovery;
         try {
             if (code)
@@ -399,9 +398,35 @@ int16_t execute(TessParserEnv *env, const char *code, char *record, int16_t buff
     return 0;
 }
 
+// Code that is one field and nothing else (the commonest index key) has
+// that field's bytes for its value: taken straight from the record, with
+// the result fields and the result code set as a run sets them, whenever
+// nothing could make a run of it differ (no bound on its steps, room on
+// the stack for the item, a field that is there and no memo).  False when
+// the code must run.
+bool whole_field(TessParserEnv *env, const unsigned char *code, char *record, int16_t buffer_arg, std::string &out) {
+    if (!code || code[0] != kPushField || code[5] != kEnd || env->step_limit || env->stack_count >= kStackItems)
+        return false;
+    int current = access::start_execution(env->engine, true);
+    int16_t area = s16_at(code + 1);
+    bool image = record && area == current;
+    access::FieldView f;
+    if (access::view_field(env->engine, area, s16_at(code + 3), image ? record : nullptr, buffer_arg != 0, &f) !=
+            access::FieldFound::Yes ||
+        f.type == 'M')
+        return false;
+    out.assign(field_bytes(f), f.length);
+    env->result_type = f.type;
+    env->result_decimals = static_cast<uint8_t>(f.decimals);
+    env->result_length = static_cast<int16_t>(f.length);
+    return true;
+}
+
 }  // namespace
 
 int16_t execute_whole(TessParserEnv *env, const char *code, char *record, int16_t buffer_arg, std::string &out) {
+    if (env && whole_field(env, reinterpret_cast<const unsigned char *>(code), record, buffer_arg, out))
+        return 0;
     Delivery to;
     to.whole = &out;
     return execute(env, code, record, buffer_arg, to);

@@ -37,6 +37,11 @@ void need_room(TessParserEnv *env, int n = 1);
 void push_item(TessParserEnv *env, const TessValueItem &item);
 // Pops the top item; 506 when the run has nothing left to pop.
 TessValueItem pop_item(TessParserEnv *env);
+// The value a run has just ended with, popped as pop_item does, except
+// that a field item the run pushed with no call out of the interpreter
+// since still points where its table keeps the field (nothing has run
+// between the run's end and this pop).
+TessValueItem pop_result(TessParserEnv *env);
 // The n-th item from the top (1 = top) without popping it; 506 when there
 // are fewer.
 TessValueItem &peek_item(TessParserEnv *env, int n = 1);
@@ -139,6 +144,9 @@ void own_copy(TessValueItem &item);
 // ---- interp_refs.cpp --------------------------------------------------
 
 void push_field(TessParserEnv *env, int16_t area, int16_t field);
+// The bytes a field item of a field that is there, not a memo, refers to
+// (a logical that does not hold "T" reads as "F" and blanks).
+const char *field_bytes(const access::FieldView &f);
 // Looks a field item's bytes up again (every pop does), so that an item
 // never points into the buffer of a table closed since it was pushed.
 void refresh_field(TessParserEnv *env, TessValueItem &item);

@@ -1,6 +1,7 @@
 // The engine's expressions in the language: compiled into the engine's
 // buffers and run on its record images, each call with the environment
-// locked and in index mode, and both put back however the call ends.
+// locked and in index mode (a KeySession's, or its own), and both put
+// back however the call ends.
 #include "language/key_evaluator.h"
 
 #include <algorithm>
@@ -49,24 +50,76 @@ int16_t compile_expression(uint16_t handle, const char *text, char *code, size_t
     return rc;
 }
 
+namespace {
+
+// Index mode for one run inside a session, put back however the run ends
+// (a host function may change it; every evaluation starts in it).
+struct InIndexMode {
+    TessParserEnv *env;
+    int16_t saved;
+    explicit InIndexMode(TessParserEnv *e) : env(e), saved(e->index_mode) { env->index_mode = 1; }
+    ~InIndexMode() { env->index_mode = saved; }
+    InIndexMode(const InIndexMode &) = delete;
+    InIndexMode &operator=(const InIndexMode &) = delete;
+};
+
+// Runs code for its whole value into out; the caller holds env locked.
+// The value goes straight into out->bytes, whose storage a caller that
+// keeps its Evaluation across records reuses; a failed run leaves out as
+// it was.
+int16_t run_locked(TessParserEnv *env, const char *code, const char *image, bool terminated, Evaluation *out,
+                   bool *outermost) {
+    // The interpreter writes into the image only for code that stores
+    // into a field of the current area.
+    int16_t rc = execute_whole(env, code, const_cast<char *>(image), terminated ? 1 : 0, out->bytes);
+    *outermost = env->run_depth == 0;
+    if (!rc) {
+        out->type = env->result_type;
+        out->decimals = env->result_decimals;
+    }
+    return rc;
+}
+
+}  // namespace
+
+KeySession::KeySession(uint16_t handle) : handle_(handle) {
+    TessParserEnv *env = DBPARSERLOCKENV(handle);
+    if (!env)
+        return;
+    open_ = true;
+    locks_ = env->locks;
+    saved_mode_ = env->index_mode;
+    env->index_mode = 1;
+    ++env->key_sessions;
+}
+
+KeySession::~KeySession() {
+    if (!open_)
+        return;
+    // Found again by handle: the environment may have gone meanwhile.
+    TessParserEnv *env = env_of(handle_);
+    if (!env)
+        return;
+    if (env->key_sessions > 0)
+        --env->key_sessions;
+    env->index_mode = saved_mode_;
+    // A failed run's DBPARSERRESET has taken every lock back already.
+    if (env->locks >= locks_)
+        DBPARSERUNLOCKENV(handle_);
+}
+
 int16_t evaluate_expression(uint16_t handle, const char *code, const char *image, bool terminated, Evaluation *out) {
-    std::string value;
     int16_t rc = 0;
     bool outermost = false;
-    {
+    TessParserEnv *session = env_of(handle);
+    if (session && session->key_sessions > 0) {
+        InIndexMode mode(session);
+        rc = run_locked(session, code, image, terminated, out, &outermost);
+    } else {
         LockedInIndexMode locked(handle);
-        TessParserEnv *env = locked.env;
-        if (!env)
+        if (!locked.env)
             return engine::kErrNoMemory;
-        // The interpreter writes into the image only for code that stores
-        // into a field of the current area.
-        rc = execute_whole(env, code, const_cast<char *>(image), terminated ? 1 : 0, value);
-        outermost = env->run_depth == 0;
-        if (!rc) {
-            out->type = env->result_type;
-            out->decimals = env->result_decimals;
-            out->bytes = std::move(value);
-        }
+        rc = run_locked(locked.env, code, image, terminated, out, &outermost);
     }
     // A failed run leaves its stack behind.  Inside a run of the host's (a
     // script that moves a table), the stack is the host's to clear.

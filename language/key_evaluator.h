@@ -33,6 +33,28 @@ int16_t compile_expression(uint16_t handle, const char *text, char *code, size_t
 // stack is the host's to clear.
 int16_t evaluate_expression(uint16_t handle, const char *code, const char *image, bool terminated, Evaluation *out);
 
+// The environment held for a run of evaluations on the same table (an
+// index build evaluates one key per record): locked and in index mode
+// once, for the life of the object, so that each evaluate_expression on
+// the handle meanwhile runs its code and takes no lock of its own.  What
+// a failed run leaves is cleared as at any failure (DBPARSERRESET, which
+// also takes the session's lock back); the end of the session puts the
+// index mode back and balances its lock if it is still held, whatever
+// happened to the tables or the environment in between.  Sessions nest.
+class KeySession {
+public:
+    explicit KeySession(uint16_t handle);
+    ~KeySession();
+    KeySession(const KeySession &) = delete;
+    KeySession &operator=(const KeySession &) = delete;
+
+private:
+    uint16_t handle_;
+    bool open_ = false;
+    int16_t saved_mode_ = 0;
+    int locks_ = 0;  // the environment's lock count with the session's lock
+};
+
 // Sets the environment's index mode and returns the mode it had, or -1
 // (and nothing changes) when handle names no environment.
 int16_t exchange_index_mode(uint16_t handle, int16_t mode);

@@ -154,6 +154,9 @@ struct TessParserEnv {
     uint16_t var_capacity = 0;
     std::vector<tess::lang::Variable> vars;  // var_capacity records
     int locks = 0;                           // DBPARSERLOCKENV not yet balanced
+    // KeySession objects open on the environment (key_evaluator.h): while
+    // there is one, the engine's evaluations skip the lock of their own.
+    int key_sessions = 0;
     // Execution bookkeeping of the interpreter.
     int16_t stack_floor = 0;  // items below belong to an outer execution
     int16_t low_water = 0;    // fewest items the current run has left
