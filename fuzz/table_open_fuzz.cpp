@@ -3,11 +3,13 @@
 // description, go-to on the first, last and out-of-range record numbers,
 // a skip by more than one record, the deletion flag and the record count.
 // A damaged file must give an error, never a crash, a read outside a
-// buffer or an endless walk.
+// buffer or an endless walk; and a walk that meets no error visits every
+// record once, each way.
 #include <unistd.h>
 
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 
 #include "fuzz/fuzz_inputs.h"
@@ -33,6 +35,11 @@ void read_fields(uint16_t engine, int16_t fields) {
     DBRECNODLL(engine);
 }
 
+void fail(const char *what) {
+    std::fprintf(stderr, "table_open_fuzz: %s\n", what);
+    std::abort();
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
@@ -51,17 +58,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
         DBRECSIZEDLL(engine);
         // Walks move strictly onwards, so these loops end by themselves;
         // the bounds only keep a slow input from running long.
-        for (int steps = 0; steps < 1000 && !DBEOFDLL(engine); ++steps) {
+        int32_t seen = 0;
+        bool failed = DBTOPDLL(engine) != 0;
+        for (; !failed && seen < 1000 && !DBEOFDLL(engine); ++seen) {
             read_fields(engine, fields);
-            if (DBSKIPDLL(engine, 1) != 0)
-                break;
+            failed = DBSKIPDLL(engine, 1) != 0;
         }
-        DBBOTTOMDLL(engine);
-        for (int steps = 0; steps < 1000 && !DBBOFDLL(engine); ++steps) {
+        if (!failed && seen < 1000 && seen != count)
+            fail("the walk forwards missed or repeated records");
+        seen = 0;
+        failed = DBBOTTOMDLL(engine) != 0;
+        for (; !failed && seen < 1000 && !DBBOFDLL(engine); ++seen) {
             read_fields(engine, fields);
-            if (DBSKIPDLL(engine, -1) != 0)
-                break;
+            failed = DBSKIPDLL(engine, -1) != 0;
         }
+        if (!failed && seen < 1000 && seen != count)
+            fail("the walk backwards missed or repeated records");
         for (int32_t record : {int32_t{1}, count, count + 1, int32_t{0}, int32_t{-1}, count / 2}) {
             DBGOTODLL(engine, record);
             read_fields(engine, fields);
