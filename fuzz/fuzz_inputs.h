@@ -15,7 +15,7 @@
 namespace tess::fuzz {
 
 // The table the index target opens its input beside: enough names for an
-// index of three pages, some of them alike, so that walks cross pages and
+// index of several pages, some of them alike, so that walks cross pages and
 // seeks meet duplicates.
 inline const std::vector<test::FieldSpec> &index_table_fields() {
     static const std::vector<test::FieldSpec> fields{{"NAME", 'C', 10}};

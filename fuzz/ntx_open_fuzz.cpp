@@ -2,7 +2,7 @@
 // changes it: a damaged index must give an error, never a crash, a read
 // outside a page or an endless walk.
 //
-// The table is index_table_records (three pages of keys, so that walks
+// The table is index_table_records (an index of several pages, so that walks
 // cross pages).  The first 22 header bytes come from the input; the key
 // expression is always NAME, so that the input reaches the pages rather
 // than the compiler (which has a target of its own).
