@@ -68,12 +68,13 @@ void set_up() {
     std::atexit(tear_down);
 }
 
-// Runs code that compiled.  Variables made by earlier inputs are cleared
-// now and then, or the table would stay full.
+// Runs code that compiled, with no variables left by earlier inputs: an
+// input must run the same alone as in a sequence (an array grown a little
+// by each of many inputs once made a single copy of it outlast the
+// timeout, and no input alone showed it).
 void run(TessParserEnv *env, uint16_t handle, const tess::test::Bytes &code) {
-    if (env->var_count > 64)
-        while (env->var_count > 0)
-            DBPARSERDELETEVAR(env, 0);
+    while (env->var_count > 0)
+        DBPARSERDELETEVAR(env, 0);
     env->step_limit = 5000;
     char result[64];
     int16_t r = DBPARSEREXECUTE(env, reinterpret_cast<const char *>(code.data()), nullptr, 0, result, sizeof result);

@@ -2,9 +2,10 @@
 // changes it: a damaged index must give an error, never a crash, a read
 // outside a page or an endless walk.
 //
-// The first 22 header bytes come from the input; the key expression is
-// always NAME, so that the input reaches the pages rather than the
-// compiler (which has a target of its own).
+// The table is index_table_records (an index of several pages, so that walks
+// cross pages).  The first 22 header bytes come from the input; the key
+// expression is always NAME, so that the input reaches the pages rather
+// than the compiler (which has a target of its own).
 #include <unistd.h>
 
 #include <cstdint>
@@ -13,7 +14,7 @@
 #include <string>
 
 #include "engine/ntx.h"
-#include "support/table_builder.h"
+#include "fuzz/fuzz_inputs.h"
 #include "tessdb.h"
 
 namespace {
@@ -37,8 +38,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     }();
     static const std::string table = dir + "/T.DBF";
     static const std::string index = dir + "/T.NTX";
-    tess::test::write_table(table, {{"NAME", 'C', 10}},
-                            {{{"ADAMS"}}, {{"BAKER"}}, {{"SMITH"}}, {{"JONES"}}, {{"SMITH"}}});
+    static const std::string table_image =
+        tess::test::table_bytes(tess::fuzz::index_table_fields(), tess::fuzz::index_table_records());
+    if (!tess::fuzz::write_bytes(table, table_image))
+        return 0;
     std::string bytes(reinterpret_cast<const char *>(data), size);
     if (bytes.size() < 1024)
         bytes.resize(1024, '\0');
@@ -65,9 +68,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
             for (int steps = 0; steps < 100000 && !DBBOFDLL(engine); ++steps)
                 if (DBSKIPDLL(engine, -1) != 0)
                     break;
-            DBSEEKDLL(engine, "SMITH");
+            DBSEEKDLL(engine, "SMITH3");
+            DBSKIPDLL(engine, 1);
+            DBGTESEEKDLL(engine, "JONES");
+            DBSKIPDLL(engine, -1);
             DBLTESEEKDLL(engine, "M");
+            DBMEMSEEKDLL(engine, "Y", 1);
             DBSEARCHKEYDLL(engine, 0, "B", 1);
+            DBSEARCHKEYDLL(engine, 0, "CLARK4", 6);
             DBGOTODLL(engine, 2);
             DBREPLACEDLL(engine, 0, "ZED");
             DBAPPENDDLL(engine);
