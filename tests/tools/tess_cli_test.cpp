@@ -162,6 +162,31 @@ TEST_F(TessCli, RunsAScriptWithItsHostFunctions) {
     EXPECT_EQ(tess("run").status, 2);
 }
 
+// A script alone does a data job with the language's table commands: it
+// opens the table, builds an index, counts and sums, changes a record and
+// packs; the table and its index are sound afterwards.
+TEST_F(TessCli, AScriptOpensIndexesCountsChangesAndPacksATable) {
+    std::string file = script("job.prg",
+                              "USE(ARGV(1), 'P');\n"
+                              "INDEX(ARGV(2), 'NAME');\n"
+                              "OUTLINE(COUNT(P, 'AGE > 26'));\n"
+                              "OUTLINE(SUM(AGE));\n"
+                              "IIF(SEEK('Bob'), 0, 1);\n"
+                              "AGE := 26; UPDATERECORD();\n"
+                              "PACK();\n"
+                              "OUTLINE(RECCOUNT())\n");
+    const std::string index = dir.file("PNAME.NTX");
+    Outcome r = tess("run " + file + " " + table + " " + index);
+    EXPECT_EQ(r.status, 0) << r.err;
+    // Two of three are over 26 (the deleted Ann counts while she is there);
+    // the ages add up to 96; the pack leaves two records.
+    EXPECT_EQ(r.out, "         2\n        96\n         2\n");
+    Outcome check = tess("check " + table + " " + index);
+    EXPECT_EQ(check.status, 0) << check.out;
+    Outcome dump = tess("dump --csv " + table);
+    EXPECT_EQ(dump.out, "NAME,AGE\r\nCy,30\r\nBob,26\r\n");
+}
+
 // With standard input closed nothing waits: input ends at once, and the
 // first engine error stops the script with its message.
 TEST_F(TessCli, AScriptStopsAtItsFirstErrorWithoutWaiting) {
