@@ -1,7 +1,7 @@
 // The two callbacks through which the expression language asks the
-// program for its own functions.  The program's function table is not
-// built yet: every name is unknown to it, so the compiler reports the
-// function as invalid.
+// program for its own functions: the host function table, the user
+// functions of the environment and the plug-in libraries
+// (app/scripting/host_functions.h).
 #pragma once
 
 #include "tessdb.h"

@@ -15,6 +15,7 @@
 #include "app/navigation/navigation.h"
 #include "app/navigation/table_environment.h"
 #include "app/run/run.h"
+#include "app/scripting/host_functions.h"
 #include "app/shell/commands.h"
 #include "app/shell/file_hooks.h"
 #include "app/shell/frame_window.h"
@@ -162,6 +163,7 @@ bool start_program(AppState &app, const std::vector<std::string> &args, const St
     install_zoom_editor_hook(app);
     install_record_set_commands(app, refill);
     install_user_dialogs(app);
+    install_host_functions(app);
     if (options.install_parts)
         options.install_parts(app);
     install_recent_files(app);
@@ -209,6 +211,7 @@ bool start_program(AppState &app, const std::vector<std::string> &args, const St
 }
 
 void shutdown_program(AppState &app) {
+    uninstall_host_functions(app);
     discard_environment(app.env);
     if (app.engine && app.recovery)
         DBSETCATCHDLL(app.engine, 0);

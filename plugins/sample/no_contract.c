@@ -1,0 +1,2 @@
+/* A shared library that is not a plug-in: it has neither export. */
+int tessary_not_a_plugin(void) { return 0; }

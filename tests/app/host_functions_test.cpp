@@ -1,0 +1,300 @@
+// The program's functions of the expression language, called from
+// expressions compiled and run in the program's parser environment: the
+// host function table, user functions of the environment (recursion
+// included) and plug-in libraries named in the profile.
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "app/run/run_expression.h"
+#include "app/scripting/function_ids.h"
+#include "app/scripting/host_functions.h"
+#include "app/shell/engine_scopes.h"
+#include "support/program_driver.h"
+#include "tessdb.h"
+
+namespace tess::test {
+namespace {
+
+using app::FunctionId;
+using app::FunctionKind;
+
+// What an expression gave: whether it compiled and ran, and its value.
+struct Value {
+    bool ran = false;
+    char type = 0;
+    std::string bytes;
+    double number() const {
+        if (type == 'R' && bytes.size() == sizeof(double)) {
+            double d;
+            std::memcpy(&d, bytes.data(), sizeof d);
+            return d;
+        }
+        return type == 'N' ? std::stod(bytes) : -1e300;
+    }
+};
+
+Value run(ProgramDriver &p, const std::string &text) {
+    Value out;
+    bool failed = false;
+    {
+        app::LockedEnvironment env(p.app().parser_env);
+        app::CompiledText slot{text, {}};
+        if (!env.get() || !app::compile_slot(env.get(), slot))
+            return out;
+        std::vector<char> result(512, '\0');
+        if (DBPARSEREXECUTE(env.get(), reinterpret_cast<const char *>(slot.code.data()), nullptr, 0, result.data(),
+                            int16_t(result.size())) != 0) {
+            failed = true;
+        } else {
+            out.ran = true;
+            out.type = DBPARSERRESULTTYPE(env.get());
+            out.bytes.assign(result.data(), size_t(std::min<int16_t>(DBPARSERRESULTLENGTH(env.get()), 512)));
+        }
+    }
+    if (failed)
+        DBPARSERRESET(p.app().parser_env);
+    return out;
+}
+
+app::FunctionRecord user_function(const char *name, int argc, const char *text) {
+    app::FunctionRecord f;
+    f.name.set(name);
+    f.argument_count = uint16_t(argc);
+    f.text.text = text;
+    return f;
+}
+
+bool some_box_says(const ProgramDriver &p, const QString &a, const QString &b = {}) {
+    for (const auto &box : p.boxes())
+        if (box.text.contains(a) && box.text.contains(b))
+            return true;
+    return false;
+}
+
+TEST(FunctionIds, EncodeAndDecode) {
+    struct Case {
+        FunctionId id;
+        int16_t encoded;
+    };
+    const Case cases[] = {
+        {{FunctionKind::host, 0, 0}, 0x0000},     {{FunctionKind::host, 0, 39}, 39},
+        {{FunctionKind::user, 0, 0}, 0x0100},     {{FunctionKind::user, 0, 255}, 0x01FF},
+        {{FunctionKind::plugin, 0, 7}, 0x0207},   {{FunctionKind::plugin, 3, 255}, 0x05FF},
+        {{FunctionKind::plugin, 125, 1}, 0x7F01},
+    };
+    for (const Case &c : cases) {
+        EXPECT_EQ(app::encode_function_id(c.id), c.encoded) << c.encoded;
+        EXPECT_EQ(app::decode_function_id(uint16_t(c.encoded)), c.id) << c.encoded;
+    }
+    // Parts that do not fit the encoding name no function.
+    EXPECT_FALSE(app::encode_function_id({FunctionKind::user, 0, 256}));
+    EXPECT_FALSE(app::encode_function_id({FunctionKind::plugin, 126, 0}));
+    EXPECT_FALSE(app::encode_function_id({FunctionKind::host, 0, -1}));
+}
+
+TEST(HostFunctionTable, RowsFoundByNameAndCountIgnoringCase) {
+    const auto table = app::host_function_table();
+    ASSERT_EQ(table.size(), 40u);
+    // Every row is reachable: no earlier row of the same name and count
+    // hides it.
+    for (size_t i = 0; i < table.size(); ++i)
+        EXPECT_EQ(app::find_host_function(table[i].name, table[i].argc), int(i)) << table[i].name;
+    EXPECT_EQ(app::find_host_function("button", 1), 5);
+    EXPECT_EQ(app::find_host_function("Button", 2), 6);
+    EXPECT_EQ(app::find_host_function("STATUS", 1), 15);
+    EXPECT_EQ(app::find_host_function("SETPY", 1), 39);
+    EXPECT_EQ(app::find_host_function("BUTTON", 3), -1);
+    EXPECT_EQ(app::find_host_function("NOSUCH", 1), -1);
+}
+
+TEST(HostFunctions, MessageBoxesStatusEraseConvert) {
+    ProgramDriver p;
+    ASSERT_TRUE(p.started());
+    p.answer({TESS_IDOK, TESS_IDYES, TESS_IDNO});
+    Value v = run(p, "ERROR(\"Disk is full\")");
+    ASSERT_TRUE(v.ran);
+    EXPECT_EQ(v.type, 'C');
+    EXPECT_TRUE(v.bytes.empty());
+    ASSERT_EQ(p.boxes().size(), 1u);
+    EXPECT_EQ(p.boxes()[0].text, QStringLiteral("Disk is full"));
+    EXPECT_EQ(p.boxes()[0].icon, QStringLiteral("information"));
+
+    v = run(p, "YES(\"Continue?\")");
+    ASSERT_TRUE(v.ran);
+    EXPECT_EQ(v.type, 'L');
+    EXPECT_EQ(v.bytes.substr(0, 1), "T");
+    v = run(p, "IIF(YES(\"Again?\"), 1, 2)");
+    ASSERT_TRUE(v.ran);
+    EXPECT_EQ(v.number(), 2);
+    ASSERT_EQ(p.boxes().size(), 3u);
+    EXPECT_EQ(p.boxes()[2].text, QStringLiteral("Again?"));
+    EXPECT_EQ(p.boxes()[2].icon, QStringLiteral("question"));
+
+    v = run(p, "STATUS(\"Posting invoices\")");
+    ASSERT_TRUE(v.ran);
+    EXPECT_EQ(p.status_text(), QStringLiteral("Posting invoices"));
+
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("gone.txt"));
+    QFile f(file);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.close();
+    const std::string erase = "ERASE(\"" + file.toStdString() + "\")";
+    EXPECT_EQ(run(p, erase).bytes.substr(0, 1), "T");
+    EXPECT_FALSE(QFile::exists(file));
+    EXPECT_EQ(run(p, erase).bytes.substr(0, 1), "F");
+    EXPECT_EQ(run(p, "ERASE(\"\")").bytes.substr(0, 1), "F");
+
+    struct Case {
+        const char *text;
+        double value;
+    };
+    const Case numbers[] = {
+        {"CONVERT(CONVERT(513))", 513},     {"CONVERT(CONVERT(-2))", -2}, {"CONVERT(\"A\")", 65},
+        {"CONVERT(\"AB\")", 65 + 66 * 256}, {"LEN(CONVERT(7))", 2},
+    };
+    for (const Case &c : numbers) {
+        v = run(p, c.text);
+        ASSERT_TRUE(v.ran) << c.text;
+        EXPECT_EQ(v.number(), c.value) << c.text;
+    }
+    v = run(p, "CONVERT(.T.)");
+    ASSERT_TRUE(v.ran);
+    EXPECT_EQ(v.type, 'C');
+    EXPECT_TRUE(v.bytes.empty());
+    // A number where a text is required is the type error.
+    EXPECT_FALSE(run(p, "STATUS(5)").ran);
+    EXPECT_EQ(p.unexpected_boxes(), 1);  // the engine's report of that error
+}
+
+TEST(HostFunctions, RowsOfPartsNotBuiltSayNotImplemented) {
+    ProgramDriver p;
+    ASSERT_TRUE(p.started());
+    p.answer({TESS_IDOK, TESS_IDOK});
+    // Their arguments are taken: the value around them is the right one.
+    Value v = run(p, "{TOTAL(\"SALES\"); 7}");
+    ASSERT_TRUE(v.ran);
+    EXPECT_EQ(v.number(), 7);
+    v = run(p, "PDRAWLINE(1, 2, 3, 4, 5, 6)");
+    ASSERT_TRUE(v.ran);
+    EXPECT_EQ(v.type, 'C');
+    ASSERT_EQ(p.boxes().size(), 2u);
+    EXPECT_TRUE(p.boxes()[0].text.contains(QStringLiteral("not implemented")));
+}
+
+TEST(UserFunctions, CalledByNameAndCountRecursively) {
+    ProgramDriver p;
+    ASSERT_TRUE(p.started());
+    auto &functions = p.app().env.functions;
+    // IIF evaluates both branches, so the recursion stops only with the
+    // IF construct.
+    functions.push_back(user_function("Fact", 1, "{PARAMETERS(N); IF(N < 2) 1 ELSE N * FACT(N - 1)}"));
+    functions.push_back(user_function("SQUARE", 1, "{PARAMETERS(X); X * X}"));
+    functions.push_back(user_function("ANSWER", 0, "42"));
+    Value v = run(p, "fact(5)");
+    ASSERT_TRUE(v.ran);
+    EXPECT_EQ(v.number(), 120);
+    EXPECT_FALSE(functions[0].text.code.empty());  // compiled on first use, kept
+    EXPECT_EQ(run(p, "FACT(10) + SQUARE(4)").number(), 3628800 + 16);
+    EXPECT_EQ(run(p, "SQUARE(ANSWER()) - 1").number(), 42 * 42 - 1);
+    // The count must match: ANSWER with an argument is no function.
+    EXPECT_FALSE(run(p, "ANSWER(1)").ran);
+}
+
+TEST(UserFunctions, RecursionWithoutEndIsTheFullStackError) {
+    ProgramDriver p;
+    ASSERT_TRUE(p.started());
+    p.app().env.functions.push_back(user_function("FACT", 1, "{PARAMETERS(N); IIF(N < 2, 1, N * FACT(N - 1))}"));
+    p.answer({TESS_IDOK});
+    EXPECT_FALSE(run(p, "FACT(5)").ran);
+    EXPECT_TRUE(some_box_says(p, QStringLiteral("514")));
+    // The environment is whole afterwards.
+    EXPECT_EQ(run(p, "2 + 3").number(), 5);
+}
+
+TEST(UserFunctions, HideBuiltinsOfTheSameNameAndCountOnly) {
+    ProgramDriver p;
+    ASSERT_TRUE(p.started());
+    auto &functions = p.app().env.functions;
+    functions.push_back(user_function("len", 1, "{PARAMETERS(S); 99}"));
+    functions.push_back(user_function("STATUS", 1, "{PARAMETERS(S); 5}"));
+    functions.push_back(user_function("LEN", 2, "{PARAMETERS(A, B); -1}"));
+    EXPECT_EQ(run(p, "LEN(\"abc\")").number(), 99);
+    EXPECT_EQ(run(p, "STATUS(\"x\")").number(), 5);  // before the program's own table
+    // Called again from its compiled slot, the constant it returns is whole.
+    EXPECT_EQ(run(p, "STATUS(\"y\") + LEN(\"z\")").number(), 5 + 99);
+    functions.erase(functions.begin());
+    EXPECT_EQ(run(p, "LEN(\"abc\")").number(), 3);
+    EXPECT_EQ(run(p, "LEN(\"abc\", 1)").number(), -1);
+}
+
+TEST(UserFunctions, TextThatDoesNotCompileLeavesTheStackSound) {
+    ProgramDriver p;
+    ASSERT_TRUE(p.started());
+    p.app().env.functions.push_back(user_function("BROKEN", 1, "{PARAMETERS(X); X +}"));
+    p.answer({TESS_IDOK});
+    // The arguments are taken and the call stands for an empty text.
+    const Value v = run(p, "{A := 3; BROKEN(1); A * 2}");
+    ASSERT_TRUE(v.ran);
+    EXPECT_EQ(v.number(), 6);
+    EXPECT_GE(p.boxes().size(), 1u);  // the compiler's report
+}
+
+class PluginLibraries : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_TRUE(p.started()); }
+    ProgramDriver p;
+};
+
+TEST_F(PluginLibraries, SamplePluginFunctionsRun) {
+    p.app().libraries = {TESS_SAMPLE_PLUGIN};
+    Value v = run(p, "TWICE(21) + 1");
+    ASSERT_TRUE(v.ran);
+    EXPECT_EQ(v.number(), 43);
+    v = run(p, "GREETING()");
+    ASSERT_TRUE(v.ran);
+    EXPECT_EQ(v.bytes, "hello from a plug-in");
+    // A non-zero return is raised as that error.
+    p.answer({TESS_IDOK});
+    EXPECT_FALSE(run(p, "FAIL()").ran);
+    EXPECT_EQ(p.boxes().size(), 1u);
+    // Names the library does not have go on to the program's table.
+    p.answer({TESS_IDOK});
+    EXPECT_TRUE(run(p, "ERROR(\"x\")").ran);
+}
+
+TEST_F(PluginLibraries, BrokenLibrariesAreNamedAndSkipped) {
+    QTemporaryDir dir;
+    const QString text_file = dir.filePath(QStringLiteral("notes.so"));
+    QFile f(text_file);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("this is not a shared library\n");
+    f.close();
+    const std::string missing = dir.filePath(QStringLiteral("missing.so")).toStdString();
+    p.app().libraries = {missing, text_file.toStdString(), TESS_NO_CONTRACT_PLUGIN, TESS_SAMPLE_PLUGIN};
+    p.answer({TESS_IDOK, TESS_IDOK, TESS_IDOK, TESS_IDOK, TESS_IDOK});
+    // The working library behind them still answers.
+    Value v = run(p, "TWICE(4)");
+    ASSERT_TRUE(v.ran);
+    EXPECT_EQ(v.number(), 8);
+    ASSERT_EQ(p.boxes().size(), 3u);
+    EXPECT_TRUE(some_box_says(p, QStringLiteral("Error loading library"), QString::fromStdString(missing)));
+    EXPECT_TRUE(some_box_says(p, QStringLiteral("Error loading library"), text_file));
+    EXPECT_TRUE(some_box_says(p, QStringLiteral("not a Tessary plug-in"), QStringLiteral(TESS_NO_CONTRACT_PLUGIN)));
+    // A failed load is tried again at the next lookup; the library without
+    // the contract stays loaded and is not named again.
+    v = run(p, "TWICE(5)");
+    EXPECT_EQ(v.number(), 10);
+    EXPECT_EQ(p.boxes().size(), 5u);
+    EXPECT_EQ(p.unexpected_boxes(), 0);
+}
+
+}  // namespace
+}  // namespace tess::test
