@@ -17,7 +17,11 @@
 #include "app/shell/commands.h"
 #include "app/shell/messages.h"
 #include "app/shell/status_line.h"
+#include "app/userdialogs/dialog_expressions.h"
+#include "app/userdialogs/dialog_runtime.h"
 #include "platform/qt/charset.h"
+#include "platform/qt/dialog_builder.h"
+#include "platform/qt/mdi_frame.h"
 #include "platform/qt/string_table.h"
 
 namespace tess::app {
@@ -27,6 +31,11 @@ constexpr int16_t kInvalidFunction = 525;  // "Invalid Function [%F] in expressi
 constexpr int16_t kTypeMismatch = 507;     // an argument of the wrong type
 constexpr size_t kTextMax = 511;           // ERROR, YES and ERASE keep their text in 512 bytes
 constexpr size_t kStatusMax = 255;
+constexpr size_t kControlTextMax = 512;  // READ and WRITE move at most this much of a control's text
+constexpr size_t kDialogNameMax = 31;
+constexpr int kDateTextSize = 11;    // DATETOSTR's buffer
+constexpr int kMsgFalse = 113;       // "FALSE"
+constexpr int kMsgTrue = 114;        // "TRUE "
 constexpr int kStrLoadFailed = 430;  // "Error loading library [%s]: %s"
 constexpr int kStrNoContract = 431;  // "Library [%s] is not a Tessary plug-in: it lacks %s"
 
@@ -73,6 +82,32 @@ void drop_arguments(TessParserEnv *env, int count) {
 }
 
 QString text_of(const std::string &bytes) { return platform::qt::from_ansi(bytes); }
+
+bool pop_logical(TessParserEnv *env) {
+    TessValueItem item{};
+    DBPARSERPOP(env, &item);
+    const bool on = DBPARSERGETLOGICAL(env, &item) != 0;
+    DBPARSERFREETEMP(env, &item);
+    return on;
+}
+
+int pop_integer(TessParserEnv *env) {
+    TessValueItem item{};
+    DBPARSERPOP(env, &item);
+    double value = 0;
+    DBPARSERGETNUMBER(env, &item, &value);
+    DBPARSERFREETEMP(env, &item);
+    return int(value);
+}
+
+// The user dialog that is running, or null; functions that address its
+// controls do nothing visible without one.
+platform::qt::TemplateDialog *open_dialog() { return current_dialog_run().window; }
+
+QString message(const AppState &app, int n) {
+    const auto it = app.messages.find(n);
+    return it != app.messages.end() ? it->second : platform::qt::load_string(n);
+}
 
 // --- The rows ---------------------------------------------------------
 
@@ -141,6 +176,131 @@ int16_t fn_status(HostCall &c) {
     return 0;
 }
 
+int16_t fn_protect(HostCall &c) {
+    const bool protect = pop_logical(c.env);
+    const int id = pop_integer(c.env);
+    if (auto *d = open_dialog())
+        d->enable(id, !protect);
+    push_empty(c.env);
+    return 0;
+}
+
+// A control's text read as the type its first letter names.
+int16_t fn_read(HostCall &c) {
+    std::string type;
+    if (int16_t e = pop_text(c.env, type))
+        return e;
+    const int id = pop_integer(c.env);
+    std::string text;
+    if (auto *d = open_dialog())
+        text = platform::qt::to_ansi(d->text(id)).substr(0, kControlTextMax);
+    const char letter = type.empty() ? 'C' : char(std::toupper(static_cast<unsigned char>(type[0])));
+    switch (letter) {
+    case 'D': {
+        char date[8];
+        std::memset(date, ' ', sizeof date);
+        if (ISDATE(text.c_str()))
+            STRTODATE(text.c_str(), date);
+        DBPARSERPUSHTEMP(c.env, 'D', date, int16_t(sizeof date), 0);
+        return 0;
+    }
+    case 'L': DBPARSERPUSHLOGICAL(c.env, starts_like_true(c.app, text)); return 0;
+    case 'N':
+    case 'R': {
+        double value = 0;
+        int16_t decimals = 0;
+        if (ISNUMERIC(text.c_str()))
+            decimals = STRTOFLOATLP(text.c_str(), int16_t(text.size()), &value);
+        DBPARSERPUSHNUMBER(c.env, value, std::max<int16_t>(decimals, 0));
+        return 0;
+    }
+    case 'M': DBPARSERPUSHTEMP(c.env, 'C', text.data(), int16_t(text.size()), 0); return 0;
+    default: DBPARSERPUSHTEMP(c.env, letter, text.data(), int16_t(text.size()), 0); return 0;
+    }
+}
+
+// A value as a control shows it.
+std::string shown_text(HostCall &c, TessValueItem &item) {
+    switch (item.type) {
+    case 'D': {
+        char text[kDateTextSize] = {};
+        if (item.data && item.length >= 8)
+            DATETOSTR(item.data, text);
+        return text;
+    }
+    case 'L': {
+        const bool on = item.data && item.length > 0 && item.data[0] == 'T';
+        return platform::qt::to_ansi(message(c.app, on ? kMsgTrue : kMsgFalse));
+    }
+    case 'R': {
+        double value = 0;
+        DBPARSERGETNUMBER(c.env, &item, &value);
+        const int16_t width = item.decimals ? int16_t(item.decimals + 11) : int16_t(10);
+        std::string text(size_t(width), ' ');
+        FLOATTOSTR(value, text.data(), width, item.decimals);
+        return text;
+    }
+    default: {
+        const size_t n = item.data && item.length > 0 ? size_t(item.length) : 0;
+        return std::string(item.data ? item.data : "", std::min(n, kControlTextMax));
+    }
+    }
+}
+
+int16_t fn_write(HostCall &c) {
+    TessValueItem item{};
+    DBPARSERPOP(c.env, &item);
+    if (item.type == 'M')
+        DBPARSERGETMEMO(c.env, &item);
+    const std::string text = shown_text(c, item);
+    DBPARSERFREETEMP(c.env, &item);
+    const int id = pop_integer(c.env);
+    if (auto *d = open_dialog())
+        d->set_text(id, text_of(text));
+    push_empty(c.env);
+    return 0;
+}
+
+int16_t fn_button(HostCall &c) {
+    const int id = pop_integer(c.env);
+    auto *d = open_dialog();
+    DBPARSERPUSHNUMBER(c.env, d ? d->check(id) : 0, 0);
+    return 0;
+}
+
+int16_t fn_set_button(HostCall &c) {
+    const int state = pop_integer(c.env);
+    const int id = pop_integer(c.env);
+    if (auto *d = open_dialog())
+        d->set_check(id, state);
+    DBPARSERPUSHNUMBER(c.env, 0, 0);
+    return 0;
+}
+
+int16_t fn_dialog(HostCall &c) {
+    std::string name;
+    if (int16_t e = pop_text(c.env, name, kDialogNameMax))
+        return e;
+    bool ok = false;
+    if (!name.empty()) {
+        const DialogRun &run = current_dialog_run();
+        QWidget *owner = run.window ? static_cast<QWidget *>(run.window) : static_cast<QWidget *>(c.app.frame);
+        const int16_t area = run.window ? run.area : DBAREADLL(c.app.engine);
+        ok = run_dialog(c.app, owner, name, area) == 1;
+    }
+    DBPARSERPUSHLOGICAL(c.env, ok);
+    return 0;
+}
+
+// Ends the open dialog as OK or Cancel would, without their processing.
+int16_t fn_end_dialog(HostCall &c) {
+    const bool ok = pop_logical(c.env);
+    if (auto *d = open_dialog())
+        d->end(ok ? 1 : 0);
+    push_empty(c.env);
+    return 0;
+}
+
 // Rows whose work belongs to parts of the program not built yet: their
 // arguments are taken, the user is told, and the result is empty.
 template <int Argc>
@@ -155,13 +315,13 @@ int16_t fn_not_implemented(HostCall &c) {
 constexpr std::array<HostFunction, 40> kHostFunctions{{
     {"ERROR", 1, fn_error},
     {"YES", 1, fn_yes},
-    {"PROTECT", 2, fn_not_implemented<2>},
-    {"READ", 2, fn_not_implemented<2>},
-    {"WRITE", 2, fn_not_implemented<2>},
-    {"BUTTON", 1, fn_not_implemented<1>},
-    {"BUTTON", 2, fn_not_implemented<2>},
-    {"DIALOG", 1, fn_not_implemented<1>},
-    {"ENDDIALOG", 1, fn_not_implemented<1>},
+    {"PROTECT", 2, fn_protect},
+    {"READ", 2, fn_read},
+    {"WRITE", 2, fn_write},
+    {"BUTTON", 1, fn_button},
+    {"BUTTON", 2, fn_set_button},
+    {"DIALOG", 1, fn_dialog},
+    {"ENDDIALOG", 1, fn_end_dialog},
     {"ERASE", 1, fn_erase},
     {"CONVERT", 1, fn_convert},
     {"TOTAL", 1, fn_not_implemented<1>},

@@ -16,6 +16,8 @@
 #include "app/scripting/function_ids.h"
 #include "app/scripting/host_functions.h"
 #include "app/shell/engine_scopes.h"
+#include "app/userdialogs/dialog_runtime.h"
+#include "platform/qt/window_styles.h"
 #include "support/program_driver.h"
 #include "tessdb.h"
 
@@ -69,6 +71,41 @@ app::FunctionRecord user_function(const char *name, int argc, const char *text) 
     f.argument_count = uint16_t(argc);
     f.text.text = text;
     return f;
+}
+
+app::ControlRecord control(platform::qt::ControlClass cls, int id, int x, int y, uint32_t style) {
+    app::ControlRecord c;
+    c.control_class = static_cast<uint8_t>(cls);
+    c.id = int16_t(id);
+    c.x = int16_t(x);
+    c.y = int16_t(y);
+    c.width = 40;
+    c.height = 12;
+    c.style = platform::qt::WS_CHILD | platform::qt::WS_VISIBLE | platform::qt::WS_TABSTOP | style;
+    return c;
+}
+
+// A dialog with an edit (100), a check box (101), OK and Cancel.
+app::DialogRecord controls_dialog(const char *name) {
+    using platform::qt::ControlClass;
+    app::DialogRecord d;
+    d.name.set(name);
+    d.title.set(name);
+    d.style = platform::qt::WS_POPUP | platform::qt::WS_CAPTION;
+    d.width = 160;
+    d.height = 60;
+    d.controls.push_back(control(ControlClass::Edit, 100, 4, 4, platform::qt::ES_AUTOHSCROLL));
+    app::ControlRecord check = control(ControlClass::Button, 101, 4, 20, platform::qt::BS_AUTOCHECKBOX);
+    check.content = "Paid";
+    d.controls.push_back(check);
+    app::ControlRecord ok = control(ControlClass::Button, platform::qt::IDOK, 4, 40, platform::qt::BS_DEFPUSHBUTTON);
+    ok.content = "OK";
+    d.controls.push_back(ok);
+    app::ControlRecord cancel =
+        control(ControlClass::Button, platform::qt::IDCANCEL, 60, 40, platform::qt::BS_PUSHBUTTON);
+    cancel.content = "Cancel";
+    d.controls.push_back(cancel);
+    return d;
 }
 
 bool some_box_says(const ProgramDriver &p, const QString &a, const QString &b = {}) {
@@ -172,6 +209,63 @@ TEST(HostFunctions, MessageBoxesStatusEraseConvert) {
     // A number where a text is required is the type error.
     EXPECT_FALSE(run(p, "STATUS(5)").ran);
     EXPECT_EQ(p.unexpected_boxes(), 1);  // the engine's report of that error
+}
+
+TEST(HostFunctions, ControlsOfTheOpenUserDialog) {
+    ProgramDriver p;
+    ASSERT_TRUE(p.started());
+    p.app().env.dialogs.push_back(controls_dialog("HOST"));
+    // Without an open dialog the control functions change nothing.
+    EXPECT_EQ(run(p, "BUTTON(101)").number(), 0);
+    EXPECT_TRUE(run(p, "WRITE(100, \"x\")").ran);
+
+    p.on_dialogs({[&](platform::qt::TemplateDialog &d) {
+        struct Read {
+            const char *write;
+            const char *read;
+            char type;
+            std::string bytes;
+        };
+        const Read reads[] = {
+            {"WRITE(100, \"abc\")", "READ(100, \"C\")", 'C', "abc"},
+            {"WRITE(100, \"abc\")", "READ(100, \"\")", 'C', "abc"},
+            {"WRITE(100, \"abc\")", "READ(100, \"m\")", 'C', "abc"},
+            {"WRITE(100, .T.)", "READ(100, \"L\")", 'L', "T"},
+            {"WRITE(100, .F.)", "READ(100, \"L\")", 'L', "F"},
+            {"WRITE(100, \"xyz\")", "READ(100, \"D\")", 'D', "        "},
+            {"WRITE(100, CTOD(\"03/15/1998\"))", "DTOS(READ(100, \"D\"))", 'C', "19980315"},
+            {"WRITE(100, \"42.50\")", "STR(READ(100, \"N\"), 6, 2)", 'C', " 42.50"},
+            {"WRITE(100, \"none\")", "STR(READ(100, \"R\"), 4, 1)", 'C', " 0.0"},
+        };
+        for (const Read &r : reads) {
+            ASSERT_TRUE(run(p, r.write).ran) << r.write;
+            const Value v = run(p, r.read);
+            ASSERT_TRUE(v.ran) << r.write << " " << r.read;
+            EXPECT_EQ(v.type, r.type) << r.write << " " << r.read;
+            EXPECT_EQ(v.type == 'L' ? v.bytes.substr(0, 1) : v.bytes, r.bytes) << r.write << " " << r.read;
+        }
+        EXPECT_TRUE(run(p, "WRITE(100, .T.)").ran);
+        EXPECT_EQ(d.text(100), QStringLiteral("TRUE "));
+
+        EXPECT_EQ(run(p, "BUTTON(101, 1)").number(), 0);
+        EXPECT_EQ(d.check(101), 1);
+        EXPECT_EQ(run(p, "BUTTON(101)").number(), 1);
+        EXPECT_TRUE(run(p, "PROTECT(100, .T.)").ran);
+        EXPECT_FALSE(d.is_enabled(100));
+        EXPECT_TRUE(run(p, "PROTECT(100, .F.)").ran);
+        EXPECT_TRUE(d.is_enabled(100));
+        EXPECT_TRUE(run(p, "ENDDIALOG(.T.)").ran);
+    }});
+    EXPECT_EQ(app::run_dialog(p.app(), nullptr, "HOST", 0), 1);
+    EXPECT_EQ(p.unexpected_dialogs(), 0);
+
+    // DIALOG runs a user dialog by name: true for OK.
+    p.on_dialogs({[](platform::qt::TemplateDialog &d) { d.press(platform::qt::IDCANCEL); },
+                  [](platform::qt::TemplateDialog &d) { d.press(platform::qt::IDOK); }});
+    EXPECT_EQ(run(p, "DIALOG(\"host\")").bytes.substr(0, 1), "F");
+    EXPECT_EQ(run(p, "DIALOG(\"HOST\")").bytes.substr(0, 1), "T");
+    EXPECT_EQ(run(p, "DIALOG(\"\")").bytes.substr(0, 1), "F");
+    EXPECT_EQ(p.dialogs_seen().size(), 3u);  // the first run included
 }
 
 TEST(HostFunctions, RowsOfPartsNotBuiltSayNotImplemented) {
