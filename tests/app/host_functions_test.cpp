@@ -333,11 +333,14 @@ TEST(UserFunctions, TextThatDoesNotCompileLeavesTheStackSound) {
     ProgramDriver p;
     ASSERT_TRUE(p.started());
     p.app().env.functions.push_back(user_function("BROKEN", 1, "{PARAMETERS(X); X +}"));
-    p.answer({TESS_IDOK});
+    p.app().env.functions.push_back(user_function("BROKEN", 0, "(1 +"));
+    p.answer({TESS_IDOK, TESS_IDOK});
     // The arguments are taken and the call stands for an empty text.
-    const Value v = run(p, "{A := 3; BROKEN(1); A * 2}");
-    ASSERT_TRUE(v.ran);
-    EXPECT_EQ(v.number(), 6);
+    for (const char *text : {"LEN(BROKEN(7))", "LEN(BROKEN())"}) {
+        const Value v = run(p, text);
+        ASSERT_TRUE(v.ran) << text;
+        EXPECT_EQ(v.number(), 0) << text;
+    }
     EXPECT_GE(p.boxes().size(), 1u);  // the compiler's report
 }
 
