@@ -9,6 +9,7 @@
 #include "app/dialogs/database_dialogs.h"
 #include "app/dialogs/fonts_dialog.h"
 #include "app/navigation/navigation.h"
+#include "app/scripting/run_function.h"
 #include "app/shell/commands.h"
 #include "app/shell/file_dialogs_lists.h"
 #include "app/utilities/create_modify.h"
@@ -58,7 +59,7 @@ void install_database_dialogs(AppState &app) {
     set_command_handler(app, kCmdRunFunction, [choices](AppState &a, int) {
         enter_directory(a.env.home.str());
         if (select_function(a, choices->function))
-            show_not_implemented(a);
+            run_function(a, choices->function);
     });
     // 216.
     set_command_handler(app, kCmdCreateModify, [choices](AppState &a, int) {

@@ -608,11 +608,12 @@ TEST_F(DatabaseDialogs, CommandsGoThroughTheirChoiceFirst) {
     // Run Function: the function first.
     p.app().env.functions.emplace_back();
     p.app().env.functions[0].name.set("F1");
+    p.app().env.functions[0].text.text = "1";
     p.app().env.functions[0].runnable = 1;
     p.on_dialogs({[&](TemplateDialog &d) { d.press(IDOK); }});
     p.send(app::kCmdRunFunction);
     ASSERT_EQ(p.boxes().size(), 1u);
-    EXPECT_EQ(p.boxes()[0].text, kNotImplemented);
+    EXPECT_EQ(p.boxes()[0].text, QStringLiteral("Function F1 was executed successfully."));
     EXPECT_EQ(p.dialogs_seen(), (std::vector<QString>{"OPENDB", "OPENDB", "CREATE", "SELFUNCTION"}));
     // "&View..." of "FILE" shows the structure of the table named there.
     p.on_dialogs({[&](TemplateDialog &d) {

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "app/dialogs/database_dialogs.h"
 #include "app/run/run_expression.h"
 #include "app/scripting/function_ids.h"
 #include "app/scripting/host_functions.h"
@@ -333,12 +334,48 @@ TEST(UserFunctions, TextThatDoesNotCompileLeavesTheStackSound) {
     ProgramDriver p;
     ASSERT_TRUE(p.started());
     p.app().env.functions.push_back(user_function("BROKEN", 1, "{PARAMETERS(X); X +}"));
-    p.answer({TESS_IDOK});
+    p.app().env.functions.push_back(user_function("BROKEN", 0, "(1 +"));
+    p.answer({TESS_IDOK, TESS_IDOK});
     // The arguments are taken and the call stands for an empty text.
-    const Value v = run(p, "{A := 3; BROKEN(1); A * 2}");
-    ASSERT_TRUE(v.ran);
-    EXPECT_EQ(v.number(), 6);
+    for (const char *text : {"LEN(BROKEN(7))", "LEN(BROKEN())"}) {
+        const Value v = run(p, text);
+        ASSERT_TRUE(v.ran) << text;
+        EXPECT_EQ(v.number(), 0) << text;
+    }
     EXPECT_GE(p.boxes().size(), 1u);  // the compiler's report
+}
+
+TEST(UserFunctions, RunFunctionListsRunnableOnesAndRunsTheChosen) {
+    ProgramDriver p;
+    ASSERT_TRUE(p.started());
+    auto &functions = p.app().env.functions;
+    functions.push_back(user_function("POST", 0, "STATUS(\"posted\")"));
+    functions.push_back(user_function("SQUARE", 1, "{PARAMETERS(X); X * X}"));
+    functions.push_back(user_function("BAD", 0, "1 / \"x\""));
+    functions[0].runnable = 1;
+    functions[2].runnable = 1;
+    QStringList listed;
+    const auto choose = [&](const char *name) {
+        return [&listed, name](platform::qt::TemplateDialog &d) {
+            listed = list_items(d, app::kSelectFunctionList);
+            ASSERT_TRUE(choose_item(d, app::kSelectFunctionList, QString::fromLatin1(name)));
+            d.press(platform::qt::IDOK);
+        };
+    };
+    p.on_dialogs({choose("POST")});
+    p.answer({TESS_IDOK});
+    p.send(223);
+    EXPECT_EQ(listed, (QStringList{QStringLiteral("POST"), QStringLiteral("BAD")}));
+    EXPECT_EQ(p.status_text(), QStringLiteral("posted"));
+    ASSERT_EQ(p.boxes().size(), 1u);
+    EXPECT_EQ(p.boxes()[0].text, QStringLiteral("Function POST was executed successfully."));
+    // A run that fails shows the engine's report and no success.
+    p.on_dialogs({choose("BAD")});
+    p.answer({TESS_IDOK, TESS_IDOK});
+    p.send(223);
+    EXPECT_GE(p.boxes().size(), 2u);
+    EXPECT_FALSE(some_box_says(p, QStringLiteral("BAD was executed")));
+    EXPECT_EQ(p.unexpected_dialogs(), 0);
 }
 
 class PluginLibraries : public ::testing::Test {
