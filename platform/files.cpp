@@ -274,84 +274,59 @@ void file_close(int fd) {
     ::close(fd);
 }
 
-long file_read(int fd, void *buf, size_t n) {
+namespace {
+
+// Moves n bytes in as many system calls as it takes: step(done, left)
+// transfers part of what is left and returns the bytes it moved, 0 at the
+// end of the file (the short count tells the caller) or -1 on failure.  A
+// call interrupted by a signal is made again.
+template <typename Step>
+long transfer_all(size_t n, Step step) {
     if (n > static_cast<size_t>(LONG_MAX))
         n = static_cast<size_t>(LONG_MAX);
-    auto *p = static_cast<char *>(buf);
     size_t done = 0;
     while (done < n) {
-        ssize_t got = ::read(fd, p + done, n - done);
-        if (got < 0) {
+        ssize_t moved = step(done, n - done);
+        if (moved < 0) {
             if (errno == EINTR)
                 continue;
             return -1;
         }
-        if (got == 0)
-            break;  // end of file: the short count tells the caller
-        done += static_cast<size_t>(got);
+        if (moved == 0)
+            break;
+        done += static_cast<size_t>(moved);
     }
     return static_cast<long>(done);
 }
 
+off_t at_offset(int64_t offset, size_t done) { return static_cast<off_t>(offset + static_cast<int64_t>(done)); }
+
+}  // namespace
+
+long file_read(int fd, void *buf, size_t n) {
+    auto *p = static_cast<char *>(buf);
+    return transfer_all(n, [&](size_t done, size_t left) { return ::read(fd, p + done, left); });
+}
+
 long file_write(int fd, const void *buf, size_t n) {
-    if (n > static_cast<size_t>(LONG_MAX))
-        n = static_cast<size_t>(LONG_MAX);
     const auto *p = static_cast<const char *>(buf);
-    size_t done = 0;
-    while (done < n) {
-        ssize_t put = ::write(fd, p + done, n - done);
-        if (put < 0) {
-            if (errno == EINTR)
-                continue;
-            return -1;
-        }
-        if (put == 0)
-            break;
-        done += static_cast<size_t>(put);
-    }
-    return static_cast<long>(done);
+    return transfer_all(n, [&](size_t done, size_t left) { return ::write(fd, p + done, left); });
 }
 
 long file_read_at(int fd, int64_t offset, void *buf, size_t n) {
     if (offset < 0)
         return -1;
-    if (n > static_cast<size_t>(LONG_MAX))
-        n = static_cast<size_t>(LONG_MAX);
     auto *p = static_cast<char *>(buf);
-    size_t done = 0;
-    while (done < n) {
-        ssize_t got = ::pread(fd, p + done, n - done, static_cast<off_t>(offset + static_cast<int64_t>(done)));
-        if (got < 0) {
-            if (errno == EINTR)
-                continue;
-            return -1;
-        }
-        if (got == 0)
-            break;  // end of file: the short count tells the caller
-        done += static_cast<size_t>(got);
-    }
-    return static_cast<long>(done);
+    return transfer_all(n,
+                        [&](size_t done, size_t left) { return ::pread(fd, p + done, left, at_offset(offset, done)); });
 }
 
 long file_write_at(int fd, int64_t offset, const void *buf, size_t n) {
     if (offset < 0)
         return -1;
-    if (n > static_cast<size_t>(LONG_MAX))
-        n = static_cast<size_t>(LONG_MAX);
     const auto *p = static_cast<const char *>(buf);
-    size_t done = 0;
-    while (done < n) {
-        ssize_t put = ::pwrite(fd, p + done, n - done, static_cast<off_t>(offset + static_cast<int64_t>(done)));
-        if (put < 0) {
-            if (errno == EINTR)
-                continue;
-            return -1;
-        }
-        if (put == 0)
-            break;
-        done += static_cast<size_t>(put);
-    }
-    return static_cast<long>(done);
+    return transfer_all(
+        n, [&](size_t done, size_t left) { return ::pwrite(fd, p + done, left, at_offset(offset, done)); });
 }
 
 int64_t file_seek(int fd, int64_t offset, int whence) {
