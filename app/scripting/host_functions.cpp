@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "app/reports/report_run.h"
 #include "app/run/run_expression.h"
 #include "app/scripting/function_ids.h"
 #include "app/scripting/plugin_libraries.h"
@@ -301,6 +302,20 @@ int16_t fn_end_dialog(HostCall &c) {
     return 0;
 }
 
+// Runs the report of that name (ignoring case) with its stored options.
+int16_t fn_report(HostCall &c) {
+    std::string name;
+    if (int16_t e = pop_text(c.env, name))
+        return e;
+    const int at = find_report(c.app.env.reports, name);
+    if (at >= 0) {
+        InsideScript inside;
+        run_report(c.app, nullptr, at);
+    }
+    push_empty(c.env);
+    return 0;
+}
+
 // Rows whose work belongs to parts of the program not built yet: their
 // arguments are taken, the user is told, and the result is empty.
 template <int Argc>
@@ -325,7 +340,7 @@ constexpr std::array<HostFunction, 40> kHostFunctions{{
     {"ERASE", 1, fn_erase},
     {"CONVERT", 1, fn_convert},
     {"TOTAL", 1, fn_not_implemented<1>},
-    {"REPORT", 1, fn_not_implemented<1>},
+    {"REPORT", 1, fn_report},
     {"INITCONTROLS", 0, fn_not_implemented<0>},
     {"SENDKEY", 1, fn_not_implemented<1>},
     {"STATUS", 1, fn_status},

@@ -1,0 +1,240 @@
+#include "app/reports/report_print.h"
+
+#include <memory>
+
+#include "app/dialogs/printer_context.h"
+#include "app/reports/report_run.h"
+#include "app/shell/commands.h"
+#include "app/shell/file_dialogs_lists.h"
+#include "app/shell/messages.h"
+#include "app/shell/modal_dialog.h"
+#include "platform/platform.h"
+#include "platform/qt/charset.h"
+#include "platform/qt/dialog_builder.h"
+#include "platform/qt/window_styles.h"
+
+namespace tess::app {
+namespace {
+
+using platform::qt::from_ansi;
+using platform::qt::TemplateDialog;
+
+constexpr int kStrInvalid = 103;   // "Invalid Information"
+constexpr int kStrNoReport = 171;  // "There is no REPORT defined.\nCreate from current browse window"
+constexpr char kPrinterOn[] = "%1 on %2";
+constexpr uint16_t kDefaultWidth = 10;  // a column measured only at Run has no width yet
+
+struct Field {
+    int id;
+    int16_t ReportDefinition::*margin;
+};
+constexpr Field kMargins[] = {
+    {kRepPrintLeft, &ReportDefinition::left_margin},
+    {kRepPrintTop, &ReportDefinition::top_margin},
+    {kRepPrintRight, &ReportDefinition::right_margin},
+    {kRepPrintBottom, &ReportDefinition::bottom_margin},
+};
+
+struct ReportPrintDialog {
+    AppState &app;
+    int &last;
+    int chosen = -1;
+
+    void init(TemplateDialog &d) {
+        if (const std::optional<QString> line = printer_line(platform::profile_string("windows", "device", "")))
+            d.set_text(kRepPrintPrinter, *line);
+        for (const ReportDefinition &r : app.env.reports)
+            d.add_item(kRepPrintList, from_ansi(r.name.str()));
+        if (last < 0 || size_t(last) >= app.env.reports.size())
+            last = 0;
+        d.set_selection(kRepPrintList, last);
+        load(d);
+    }
+
+    // The selected report's options into the controls.
+    void load(TemplateDialog &d) {
+        const int at = d.selection(kRepPrintList);
+        if (at < 0 || size_t(at) >= app.env.reports.size())
+            return;
+        const ReportDefinition &r = app.env.reports[size_t(at)];
+        d.set_text(kRepPrintCopies, QString::number(r.copies == 0 ? 1 : r.copies));
+        d.set_check(kRepPrintAll, r.page_range == 'F' ? 0 : 1);
+        d.set_check(kRepPrintFrom, r.page_range == 'F' ? 1 : 0);
+        d.set_text(kRepPrintFromPage, QString::number(r.from_page));
+        d.set_text(kRepPrintToPage, QString::number(r.to_page));
+        d.set_check(kRepPrintDraft, r.draft ? 1 : 0);
+        d.set_check(kRepPrintPreview, r.preview ? 1 : 0);
+        d.set_check(kRepPrintClipboard, r.clipboard && !r.preview ? 1 : 0);
+        for (const Field &f : kMargins)
+            d.set_text(f.id, QString::number(r.*f.margin));
+    }
+
+    // A field's number, or the refusal: the message, the focus on it.
+    std::optional<int> number(TemplateDialog &d, int id, bool is_signed) {
+        const QString text = d.text(id);
+        std::optional<int> n = is_signed ? parse_signed(text) : parse_count(text);
+        if (!n) {
+            show_message(app, kStrInvalid, TESS_MB_OK | TESS_MB_ICONEXCLAMATION);
+            d.set_focus(id);
+        }
+        return n;
+    }
+
+    // OK: every option read first, then stored into the report.
+    bool store(TemplateDialog &d, int at) {
+        const std::optional<int> copies = number(d, kRepPrintCopies, false);
+        if (!copies)
+            return false;
+        const std::optional<int> from = number(d, kRepPrintFromPage, false);
+        if (!from)
+            return false;
+        const std::optional<int> to = number(d, kRepPrintToPage, false);
+        if (!to)
+            return false;
+        int16_t margins[std::size(kMargins)] = {};
+        for (size_t i = 0; i < std::size(kMargins); ++i) {
+            const std::optional<int> m = number(d, kMargins[i].id, true);
+            if (!m)
+                return false;
+            margins[i] = int16_t(*m);
+        }
+        ReportDefinition &r = app.env.reports[size_t(at)];
+        r.copies = uint16_t(*copies == 0 ? 1 : *copies);
+        r.page_range = d.check(kRepPrintFrom) ? 'F' : 'A';
+        r.from_page = uint16_t(*from);
+        r.to_page = uint16_t(*to);
+        r.draft = d.check(kRepPrintDraft) ? 1 : 0;
+        r.preview = d.check(kRepPrintPreview) ? 1 : 0;
+        r.clipboard = d.check(kRepPrintClipboard) ? 1 : 0;
+        for (size_t i = 0; i < std::size(kMargins); ++i)
+            r.*kMargins[i].margin = margins[i];
+        app.dirty = true;
+        return true;
+    }
+
+    void ok(TemplateDialog &d) {
+        const int at = d.selection(kRepPrintList);
+        if (at < 0 || size_t(at) >= app.env.reports.size()) {
+            d.end(0);
+            return;
+        }
+        if (!store(d, at))
+            return;
+        last = at;
+        chosen = at;
+        d.end(1);
+    }
+
+    bool command(TemplateDialog &d, int id, int code) {
+        namespace qt = platform::qt;
+        if (id == kRepPrintList && code == qt::LBN_SELCHANGE) {
+            load(d);
+            return true;
+        }
+        if (id == kRepPrintList && code == qt::LBN_DBLCLK) {
+            ok(d);
+            return true;
+        }
+        if (code != qt::BN_CLICKED)
+            return false;
+        switch (id) {
+        case kRepPrintPreview:
+            if (d.check(kRepPrintPreview))
+                d.set_check(kRepPrintClipboard, 0);
+            return true;
+        case kRepPrintClipboard:
+            if (d.check(kRepPrintClipboard))
+                d.set_check(kRepPrintPreview, 0);
+            return true;
+        case qt::IDOK: ok(d); return true;
+        case qt::IDCANCEL: d.end(0); return true;
+        default: return false;
+        }
+    }
+};
+
+// With no report defined, the one made from the current database's
+// columns, when the user wants it.
+void offer_default_report(AppState &app) {
+    if (!app.env.reports.empty() || app.env.databases.empty())
+        return;
+    if (show_message(app, kStrNoReport, TESS_MB_YESNO | TESS_MB_ICONQUESTION) != TESS_IDYES)
+        return;
+    app.env.reports.push_back(report_from_columns(app.env.databases[size_t(current_database(app))]));
+    app.dirty = true;
+}
+
+}  // namespace
+
+std::optional<QString> printer_line(std::string_view device_entry) {
+    const std::optional<DeviceEntry> entry = parse_device_entry(device_entry);
+    if (!entry || entry->port.empty())
+        return std::nullopt;
+    return QString::fromLatin1(kPrinterOn).arg(from_ansi(entry->device), from_ansi(entry->port));
+}
+
+std::optional<int> parse_count(const QString &text) {
+    bool ok = false;
+    const uint n = text.trimmed().toUInt(&ok);
+    if (!ok || n > UINT16_MAX)
+        return std::nullopt;
+    return int(n);
+}
+
+std::optional<int> parse_signed(const QString &text) {
+    bool ok = false;
+    const int n = text.trimmed().toInt(&ok);
+    if (!ok || n < INT16_MIN || n > INT16_MAX)
+        return std::nullopt;
+    return n;
+}
+
+ReportDefinition report_from_columns(const DatabaseEntry &db) {
+    ReportDefinition r;
+    r.name.set(db.alias.str());
+    r.alias.set(db.alias.str());
+    r.lines_per_record = 1;
+    r.page_range = 'A';
+    r.preview = 1;
+    r.copies = 1;
+    int made = 0;
+    for (size_t i = 0; i < db.columns.size(); ++i) {
+        const ColumnEntry &c = db.columns[i];
+        if (c.disabled)
+            continue;
+        ReportExpression e;
+        e.label.set(std::to_string(++made));
+        e.at_line = 1;
+        e.offset = i == 0 ? 0 : 1;
+        e.expression.text = c.expression.text;
+        e.heading.text = c.heading.text;
+        e.align = c.alignment == 'C' || c.alignment == 'R' ? c.alignment : 'L';
+        e.width = c.width ? c.width : c.display_width ? c.display_width : kDefaultWidth;
+        r.expressions.push_back(std::move(e));
+    }
+    return r;
+}
+
+std::optional<int> run_report_print_dialog(AppState &app, int &last) {
+    offer_default_report(app);
+    if (app.env.reports.empty())
+        return std::nullopt;
+    ReportPrintDialog dialog{app, last};
+    platform::qt::DialogProc proc;
+    proc.init = [&dialog](TemplateDialog &d) { dialog.init(d); };
+    proc.command = [&dialog](TemplateDialog &d, int id, int code) { return dialog.command(d, id, code); };
+    if (run_modal_dialog(app, nullptr, QStringLiteral("REPPRINT"), proc) != 1 || dialog.chosen < 0)
+        return std::nullopt;
+    return dialog.chosen;
+}
+
+void install_report_run(AppState &app) {
+    auto last = std::make_shared<int>(0);
+    set_command_handler(app, kCmdRunReport, [last](AppState &a, int) {
+        enter_directory(a.env.home.str());
+        if (const std::optional<int> chosen = run_report_print_dialog(a, *last))
+            run_report(a, nullptr, *chosen);
+    });
+}
+
+}  // namespace tess::app
