@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <map>
@@ -22,9 +23,9 @@
 #include "app/reports/report_run.h"
 #include "app/reports/report_run_rules.h"
 #include "app/shell/commands.h"
+#include "platform/platform.h"
 #include "support/fixtures.h"
 #include "support/program_driver.h"
-#include "support/scoped_profile.h"
 #include "tessdb.h"
 
 namespace tess::test {
@@ -585,6 +586,106 @@ TEST_F(ReportRunTest, TheReportFunctionRunsItByName) {
     execute("REPORT('nothing')");
     EXPECT_EQ(QGuiApplication::clipboard()->text(), QString("untouched"));
     EXPECT_TRUE(p->boxes().empty());
+}
+
+// The profile's printer a PDF file at path, for the life of the object.
+class PdfProfile {
+public:
+    explicit PdfProfile(const std::string &path) {
+        write_file(dir_.file("win.ini"), "[windows]\ndevice=Tessary PDF,PDF," + path + "\n");
+        old_ = std::getenv("TESSARY_PROFILE") ? std::getenv("TESSARY_PROFILE") : "";
+        setenv("TESSARY_PROFILE", dir_.file("win.ini").c_str(), 1);
+        platform::profile_reload();
+    }
+    ~PdfProfile() {
+        setenv("TESSARY_PROFILE", old_.c_str(), 1);
+        platform::profile_reload();
+    }
+    PdfProfile(const PdfProfile &) = delete;
+    PdfProfile &operator=(const PdfProfile &) = delete;
+
+private:
+    TempDir dir_;
+    std::string old_;
+};
+
+// The text of a PDF file by pages, as pdftotext lays it out.
+std::vector<std::string> pdf_pages(const std::string &pdf) {
+    QProcess tool;
+    tool.start("pdftotext", {"-layout", QString::fromStdString(pdf), "-"});
+    if (!tool.waitForFinished(30000))
+        return {};
+    const std::string text = tool.readAllStandardOutput().toStdString();
+    std::vector<std::string> pages;
+    size_t at = 0;
+    for (size_t feed; (feed = text.find('\f', at)) != std::string::npos; at = feed + 1)
+        pages.push_back(text.substr(at, feed - at));
+    if (at < text.size() && text.find_first_not_of(" \n", at) != std::string::npos)
+        pages.push_back(text.substr(at));
+    return pages;
+}
+
+TEST_F(ReportRunTest, ToPdfItPaginatesWithHeadingsOnEveryPage) {
+    const std::string pdf = dir.file("report.pdf");
+    PdfProfile profile(pdf);
+    const int count = 120;
+    std::vector<std::vector<std::string>> rows;
+    for (int i = 1; i <= count; ++i) {
+        char name[16], amount[8];
+        std::snprintf(name, sizeof name, "person %03d", i);
+        std::snprintf(amount, sizeof amount, "%6d", i);
+        rows.push_back({i <= count / 2 ? "A" : "B", name, amount});
+    }
+    open_table("PEOPLE", "GRP C 1 NAME C 12 AMOUNT N 6 0", rows);
+    ReportDefinition r;
+    r.name.set("PEOPLE");
+    r.alias.set("PEOPLE");
+    r.lines_per_record = 1;
+    r.print_total = 1;
+    r.top_margin = 2;
+    r.left_margin = 4;
+    r.expressions = {column("name", "NAME", "'Name'", 12), column("amount", "AMOUNT", "'Amount'", 8, 'R', true)};
+    r.groups = {group("grp", "GRP", "'Group ' + GRP")};
+    r.groups[0].eject = 1;
+    r.headline_lines = 1;
+    app::Headline h;
+    h.text.text = "'People list'";
+    h.at_line = 1;
+    h.from_label.set("First Col");
+    h.to_label.set("Last Col");
+    r.headlines = {h};
+    EXPECT_TRUE(app::run_report(app(), nullptr, add_report(std::move(r))));
+
+    const std::vector<std::string> pages = pdf_pages(pdf);
+    ASSERT_GE(pages.size(), 3u) << "120 lines and a page break after group A";
+    size_t next = 1;  // the people appear once each, in order, across the pages
+    size_t group_b_page = 0;
+    for (size_t n = 0; n < pages.size(); ++n) {
+        const std::string &page = pages[n];
+        const size_t headline = page.find("People list");
+        const size_t heading = page.find("Name");
+        ASSERT_NE(headline, std::string::npos) << "page " << n + 1;
+        ASSERT_NE(heading, std::string::npos) << "page " << n + 1;
+        EXPECT_LT(headline, heading);
+        EXPECT_NE(page.find("Amount"), std::string::npos) << "page " << n + 1;
+        for (size_t at = page.find("person "); at != std::string::npos; at = page.find("person ", at + 1)) {
+            EXPECT_EQ(std::stoi(page.substr(at + 7, 3)), int(next)) << "page " << n + 1;
+            EXPECT_GT(at, heading);
+            ++next;
+        }
+        if (page.find("Group B") != std::string::npos)
+            group_b_page = n;
+    }
+    EXPECT_EQ(next, size_t(count) + 1);
+    // Group A ejects after its sub-total: group B starts a page of its own.
+    ASSERT_GT(group_b_page, 0u);
+    EXPECT_EQ(pages[group_b_page].find("person 060"), std::string::npos);
+    EXPECT_NE(pages[group_b_page - 1].find("person 060"), std::string::npos);
+    EXPECT_NE(pages.back().find("*** Total ***"), std::string::npos);
+    char sum[9] = {};  // in the local form, as the total line prints it
+    FLOATTOSTR(count * (count + 1) / 2, sum, 8, 0);
+    EXPECT_NE(pages.back().find(std::string(sum).substr(std::string(sum).find_first_not_of(' '))), std::string::npos)
+        << pages.back();
 }
 
 // ---------------------------------------------------------------------
