@@ -6,6 +6,8 @@
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QProcess>
+#include <QPushButton>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -19,6 +21,7 @@
 #include <vector>
 
 #include "app/output/output_job.h"
+#include "app/output/output_windows.h"
 #include "app/reports/report_print.h"
 #include "app/reports/report_run.h"
 #include "app/reports/report_run_rules.h"
@@ -686,6 +689,50 @@ TEST_F(ReportRunTest, ToPdfItPaginatesWithHeadingsOnEveryPage) {
     FLOATTOSTR(count * (count + 1) / 2, sum, 8, 0);
     EXPECT_NE(pages.back().find(std::string(sum).substr(std::string(sum).find_first_not_of(' '))), std::string::npos)
         << pages.back();
+}
+
+TEST_F(ReportRunTest, APreviewLeftWithPrintPrintsAgainToThePrinter) {
+    const std::string pdf = dir.file("again.pdf");
+    PdfProfile profile(pdf);
+    open_sales();
+    ReportDefinition r = sales_report();
+    r.clipboard = 0;
+    r.preview = 1;
+    const int at = add_report(std::move(r));
+    // Presses the preview's "Print" once it waits; gives up (as "Cancel")
+    // after a while so that the test never waits without bound.
+    int tries = 0;
+    bool pressed = false;
+    QTimer presser;
+    QObject::connect(&presser, &QTimer::timeout, [&] {
+        app::OutputJob *job = app::current_output();
+        if (!job)
+            return;
+        if (++tries > 200) {
+            app::end_preview_wait(*job);
+            return;
+        }
+        QWidget *preview = app::preview_window(*job);
+        if (!preview)
+            return;
+        for (QPushButton *b : preview->findChildren<QPushButton *>())
+            if (b->text() == "Print" && b->isVisible()) {
+                pressed = true;
+                presser.stop();
+                b->click();
+                return;
+            }
+    });
+    presser.start(10);
+    EXPECT_TRUE(app::run_report(app(), nullptr, at));
+    presser.stop();
+    EXPECT_TRUE(pressed);
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), QString("untouched"));
+    const std::vector<std::string> pages = pdf_pages(pdf);
+    ASSERT_EQ(pages.size(), 1u);
+    EXPECT_NE(pages[0].find("Sales by region"), std::string::npos);
+    EXPECT_NE(pages[0].find("Total WEST"), std::string::npos);
+    EXPECT_EQ(app().env.reports[size_t(at)].preview, 1);  // the stored option stays
 }
 
 // ---------------------------------------------------------------------
