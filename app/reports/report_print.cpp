@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "app/dialogs/printer_context.h"
+#include "app/reports/report_definitions.h"
 #include "app/reports/report_run.h"
 #include "app/shell/commands.h"
 #include "app/shell/file_dialogs_lists.h"
@@ -19,10 +20,8 @@ namespace {
 using platform::qt::from_ansi;
 using platform::qt::TemplateDialog;
 
-constexpr int kStrInvalid = 103;   // "Invalid Information"
-constexpr int kStrNoReport = 171;  // "There is no REPORT defined.\nCreate from current browse window"
+constexpr int kStrInvalid = 103;  // "Invalid Information"
 constexpr char kPrinterOn[] = "%1 on %2";
-constexpr uint16_t kDefaultWidth = 10;  // a column measured only at Run has no width yet
 
 struct Field {
     int id;
@@ -153,17 +152,6 @@ struct ReportPrintDialog {
     }
 };
 
-// With no report defined, the one made from the current database's
-// columns, when the user wants it.
-void offer_default_report(AppState &app) {
-    if (!app.env.reports.empty() || app.env.databases.empty())
-        return;
-    if (show_message(app, kStrNoReport, TESS_MB_YESNO | TESS_MB_ICONQUESTION) != TESS_IDYES)
-        return;
-    app.env.reports.push_back(report_from_columns(app.env.databases[size_t(current_database(app))]));
-    app.dirty = true;
-}
-
 }  // namespace
 
 std::optional<QString> printer_line(std::string_view device_entry) {
@@ -189,34 +177,9 @@ std::optional<int> parse_signed(const QString &text) {
     return n;
 }
 
-ReportDefinition report_from_columns(const DatabaseEntry &db) {
-    ReportDefinition r;
-    r.name.set(db.alias.str());
-    r.alias.set(db.alias.str());
-    r.lines_per_record = 1;
-    r.page_range = 'A';
-    r.preview = 1;
-    r.copies = 1;
-    int made = 0;
-    for (size_t i = 0; i < db.columns.size(); ++i) {
-        const ColumnEntry &c = db.columns[i];
-        if (c.disabled)
-            continue;
-        ReportExpression e;
-        e.label.set(std::to_string(++made));
-        e.at_line = 1;
-        e.offset = i == 0 ? 0 : 1;
-        e.expression.text = c.expression.text;
-        e.heading.text = c.heading.text;
-        e.align = c.alignment == 'C' || c.alignment == 'R' ? c.alignment : 'L';
-        e.width = c.width ? c.width : c.display_width ? c.display_width : kDefaultWidth;
-        r.expressions.push_back(std::move(e));
-    }
-    return r;
-}
-
 std::optional<int> run_report_print_dialog(AppState &app, int &last) {
-    offer_default_report(app);
+    if (app.env.reports.empty())
+        offer_default_report(app);
     if (app.env.reports.empty())
         return std::nullopt;
     ReportPrintDialog dialog{app, last};

@@ -41,13 +41,8 @@ std::optional<QString> printer_line(std::string_view device_entry);
 std::optional<int> parse_count(const QString &text);
 std::optional<int> parse_signed(const QString &text);
 
-// The report made from a database's browse columns when the environment
-// has none: named and walking by the database's alias, one line per
-// record, all pages, preview, one copy, one expression per column that
-// is not disabled.
-ReportDefinition report_from_columns(const DatabaseEntry &db);
-
-// Runs "REPPRINT" with last as the report preselected; the position of the
+// Runs "REPPRINT" with last as the report preselected, after offering
+// the default report when the environment has none; the position of the
 // report to run (also stored into last), or none for Cancel or when there
 // is no report to run.
 std::optional<int> run_report_print_dialog(AppState &app, int &last);

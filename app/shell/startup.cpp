@@ -15,6 +15,7 @@
 #include "app/navigation/navigation.h"
 #include "app/navigation/table_environment.h"
 #include "app/output/output_job.h"
+#include "app/reports/report_dialogs.h"
 #include "app/reports/report_print.h"
 #include "app/run/run.h"
 #include "app/scripting/host_functions.h"
@@ -165,6 +166,7 @@ bool start_program(AppState &app, const std::vector<std::string> &args, const St
     install_zoom_editor_hook(app);
     install_record_set_commands(app, refill);
     install_user_dialogs(app);
+    install_report_definitions(app);
     install_report_run(app);
     install_host_functions(app);
     install_output(app);

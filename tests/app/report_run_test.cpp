@@ -157,36 +157,6 @@ TEST(ReportPrintRules, PrinterLineAndNumbers) {
     EXPECT_FALSE(app::parse_signed("1.5"));
 }
 
-TEST(ReportPrintRules, DefaultReportFromTheColumns) {
-    app::DatabaseEntry db;
-    db.alias.set("SALES");
-    db.columns.resize(3);
-    db.columns[0].disabled = 1;
-    db.columns[1].expression.text = "NAME";
-    db.columns[1].heading.text = "'Name'";
-    db.columns[1].width = 12;
-    db.columns[1].alignment = 'L';
-    db.columns[2].expression.text = "AMOUNT";
-    db.columns[2].alignment = 'R';
-    const ReportDefinition r = app::report_from_columns(db);
-    EXPECT_EQ(r.name.str(), "SALES");
-    EXPECT_EQ(r.alias.str(), "SALES");
-    EXPECT_EQ(r.lines_per_record, 1);
-    EXPECT_EQ(r.page_range, 'A');
-    EXPECT_EQ(r.preview, 1);
-    EXPECT_EQ(r.copies, 1);
-    ASSERT_EQ(r.expressions.size(), 2u);
-    EXPECT_EQ(r.expressions[0].label.str(), "1");
-    EXPECT_EQ(r.expressions[0].offset, 1);  // the window's first column was the disabled one
-    EXPECT_EQ(r.expressions[0].expression.text, "NAME");
-    EXPECT_EQ(r.expressions[0].heading.text, "'Name'");
-    EXPECT_EQ(r.expressions[0].width, 12);
-    EXPECT_EQ(r.expressions[1].label.str(), "2");
-    EXPECT_EQ(r.expressions[1].align, 'R');
-    EXPECT_GT(r.expressions[1].width, 0);
-    EXPECT_EQ(r.expressions[1].print_total, 0);
-}
-
 // ---------------------------------------------------------------------
 // Runs over a table
 // ---------------------------------------------------------------------
