@@ -309,6 +309,7 @@ bool close_output(OutputJob *job) {
     close_printing_dialog(*job);
     close_preview_window(*job);
     finish_clipboard(*job);
+    release_font(job->own_font);
     set_page_variable(*job, 0);
     restore_state(*job);
     return job->printed_from_preview;
@@ -378,10 +379,9 @@ void realize_font(OutputJob &job, FontSpec &font, const FontSpec *parent) {
 }
 
 bool release_font(FontSpec &font) {
-    if (!font.font_object)
-        return false;
+    const bool had = font_object(font.font_object) != nullptr;
     delete_font_object(font.font_object);
-    return true;
+    return had;
 }
 
 int text_cell(OutputJob &job, const FontSpec &font, char align, std::string_view text, int width, int row_height) {
@@ -391,6 +391,7 @@ int text_cell(OutputJob &job, const FontSpec &font, char align, std::string_view
     const QString shown = platform::qt::from_ansi(text);
     if (row_height == 0)
         row_height = font.line_height ? font.line_height : metrics.height() + metrics.leading();
+    const bool width_was_own = width < 0;
     if (width == 0)
         width = font.column_width;
     else if (width < 0)
@@ -402,6 +403,7 @@ int text_cell(OutputJob &job, const FontSpec &font, char align, std::string_view
         new_page(job, true);
 
     const int x = font.left;
+    const int advance_to = width_was_own ? x + metrics.horizontalAdvance(shown) : x + width;
     if (drawing(job)) {
         const QRect cell(x, job.y, width, row_height);
         int flags = Qt::AlignBottom | Qt::TextSingleLine | Qt::TextExpandTabs;
@@ -423,7 +425,7 @@ int text_cell(OutputJob &job, const FontSpec &font, char align, std::string_view
             let_printing_dialog_through(job);
         }
     }
-    job.x = x + width;
+    job.x = advance_to;
     return row_height;
 }
 

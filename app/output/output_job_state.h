@@ -83,6 +83,9 @@ struct OutputJob {
     QFont text_font;  // the printer's text face at 12 points (draft: every font)
     std::string text_face;
     const FontSpec *default_font = nullptr;  // a total's or report's, while it lays out
+    FontSpec own_font;                       // the printer functions' default otherwise
+    bool own_font_ready = false;
+    CompiledText heading_call;  // a script job's heading: a call of the user function POPEN named
 
     OutputJob *previous = nullptr;
     OutputJob *previous_script = nullptr;

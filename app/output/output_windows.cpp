@@ -119,7 +119,7 @@ public:
         job_.waiting = true;
         job_.last_button = PreviewButton::None;
         set_buttons_enabled(true);
-        QApplication::restoreOverrideCursor();
+        set_wait_cursor(false);
         setFocus();
         repaint_page();
         loop_.exec();
@@ -139,6 +139,17 @@ public:
     }
 
     bool zoomed() const { return zoomed_; }
+
+    // The wait cursor while a page is laid out, pushed once and popped once.
+    void set_wait_cursor(bool on) {
+        if (on == wait_cursor_)
+            return;
+        wait_cursor_ = on;
+        if (on)
+            QApplication::setOverrideCursor(Qt::WaitCursor);
+        else
+            QApplication::restoreOverrideCursor();
+    }
 
     // Places the buttons in rows, the separator below them and the page.
     void layout_children() {
@@ -252,6 +263,7 @@ private:
     PageView *zoomed_view_ = nullptr;
     QEventLoop loop_;
     bool zoomed_ = false;
+    bool wait_cursor_ = false;
     int area_top_ = 0;
     double zoom_x_ = 1, zoom_y_ = 1;
 };
@@ -268,15 +280,14 @@ bool open_preview_window(OutputJob &job) {
     window->raise();
     window->setFocus();
     job.preview_window = window;
-    QApplication::setOverrideCursor(Qt::WaitCursor);
+    window->set_wait_cursor(true);
     return true;
 }
 
 void close_preview_window(OutputJob &job) {
     if (!job.preview_window)
         return;
-    if (!job.waiting)
-        QApplication::restoreOverrideCursor();
+    job.preview_window->set_wait_cursor(false);
     delete job.preview_window;
     job.preview_window = nullptr;
     if (job.app && job.app->status_line)
@@ -295,7 +306,7 @@ PreviewButton wait_for_preview_button(OutputJob &job) {
         return PreviewButton::Cancel;
     const PreviewButton b = job.preview_window->wait();
     if (b == PreviewButton::Next)
-        QApplication::setOverrideCursor(Qt::WaitCursor);
+        job.preview_window->set_wait_cursor(true);
     return b;
 }
 

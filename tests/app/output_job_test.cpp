@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QGuiApplication>
 #include <QProcess>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -211,8 +212,9 @@ TEST_F(OutputJobTest, CellWidthsMarginsAndTheRightEdge) {
     font.left = 50;
     app::text_cell(*job, font, 'L', "x", 0, 0);
     EXPECT_EQ(app::current_x(*job), 50 + 777) << "width 0 is the column width";
+    // Width -1: the cell is the text plus one character, and x ends after the text.
     app::text_cell(*job, font, 'L', "", -1, 0);
-    EXPECT_EQ(app::current_x(*job), 50 + font.char_width) << "width -1 is the text plus one character";
+    EXPECT_EQ(app::current_x(*job), 50);
     EXPECT_EQ(app::text_cell(*job, font, 'L', "x", 10, 0), font.line_height) << "row height 0 is the line height";
 
     // A font without face takes its parent's.
@@ -229,6 +231,34 @@ TEST_F(OutputJobTest, CellWidthsMarginsAndTheRightEdge) {
     app::release_font(parent);
     app::release_font(font);
     app::close_output(job);
+}
+
+TEST_F(OutputJobTest, RecoveryClosesTheJobsAndEndsAPreviewsWait) {
+    // A job that is not waiting is closed at once, with its CURPAGE.
+    OutputJob *job = app::open_output(p.app(), options(true));
+    ASSERT_NE(job, nullptr);
+    app::set_script_output(job);
+    print_two_pages(*job);
+    ASSERT_TRUE(p.app().parts.release_output);
+    p.app().parts.release_output(p.app());
+    EXPECT_EQ(app::current_output(), nullptr);
+    EXPECT_EQ(app::script_output(), nullptr);
+    EXPECT_FALSE(p.app().output_active);
+    EXPECT_EQ(page_variable(p.app()), -1);
+
+    // A preview waiting on its page is in use below the wait: the wait
+    // ends as Cancel, and the owner closes the job.
+    OutputOptions o = options(false);
+    o.preview = true;
+    job = app::open_output(p.app(), o);
+    ASSERT_NE(job, nullptr);
+    QTimer::singleShot(0, [this] { p.app().parts.release_output(p.app()); });
+    print_two_pages(*job);
+    EXPECT_TRUE(app::output_aborted(*job));
+    EXPECT_EQ(app::page_number(*job), 2) << "the second page is not laid out";
+    EXPECT_EQ(headings.back(), 1);
+    EXPECT_FALSE(app::close_output(job));
+    EXPECT_EQ(app::current_output(), nullptr);
 }
 
 TEST(OutputPrinterChoice, WhenThePrinterIsAPdfFile) {
