@@ -42,6 +42,7 @@ constexpr int16_t kCachePages = 64;
 constexpr int16_t kErrRecordLocked = 42;  // DBLOCKDLL: another program holds the record
 constexpr char kDeletedMark = '*';
 constexpr size_t kDateKeyLength = 8;  // YYYYMMDD
+constexpr const char *kFirstDigit = "0";
 
 std::atomic<uint64_t> g_visited{0};
 
@@ -448,6 +449,8 @@ bool seek_plan(Cursor *c, int flags, int index, sqlite3_value **argv, bool *empt
         DBFLOATGTESEEKDLL(e, *low_number);
     else if (low_key)
         DBMEMGTESEEKDLL(e, low_key->data(), static_cast<int16_t>(low_key->size()));
+    else if (f.type == 'D')
+        DBMEMGTESEEKDLL(e, kFirstDigit, 1);  // blank dates first: NULL, never below a bound
     else
         DBTOPDLL(e);
     if (high) {
@@ -779,6 +782,7 @@ int connect(sqlite3 *db, void *aux, int argc, const char *const *argv, sqlite3_v
                 t->fields.push_back({name, DBTYPEDLL(e, i), DBLDLL(e, i), DBDECDLL(e, i)});
             }
             t->key_field = key_fields(e, t->fields);
+            t->order = DBGETORDERDLL(e);  // the first index attached controls
             t->set_order(-1);
             t->records = DBRECCOUNTDLL(e);
         },
