@@ -173,9 +173,13 @@ void print_aligned(const std::vector<std::string> &names, const std::vector<std:
             out.pop_back();
         put(out + "\n");
     };
+    // A column of numbers has its heading on the right as well.
     std::vector<Cell> header, rule;
     for (size_t i = 0; i < names.size(); ++i) {
-        header.push_back({names[i], false});
+        bool numbers = false;
+        for (const auto &row : rows)
+            numbers = numbers || row[i].number;
+        header.push_back({names[i], numbers});
         rule.push_back({std::string(width[i], '-'), false});
     }
     line(header);
