@@ -109,8 +109,8 @@ std::optional<std::string> store_number(const FieldDesc &f, const SqlValue &valu
         if (width.find('*') == std::string::npos)
             return width;
     }
-    *why = "does not fit in " + std::to_string(f.length) + " characters with " + std::to_string(f.decimals) +
-           " decimals";
+    *why =
+        "does not fit in " + std::to_string(f.length) + " characters with " + std::to_string(f.decimals) + " decimals";
     return std::nullopt;
 }
 
@@ -123,8 +123,14 @@ std::optional<std::string> store_logical(const SqlValue &value, std::string *why
             return std::string(" ");
         if (v.size() == 1) {
             switch (v[0]) {
-            case 'T': case 't': case 'Y': case 'y': return std::string("T");
-            case 'F': case 'f': case 'N': case 'n': return std::string("F");
+            case 'T':
+            case 't':
+            case 'Y':
+            case 'y': return std::string("T");
+            case 'F':
+            case 'f':
+            case 'N':
+            case 'n': return std::string("F");
             default: break;
             }
         }
@@ -152,9 +158,8 @@ std::optional<std::string> stored_date(const std::string &iso) {
     if (iso.size() != kIsoDateLength || iso[4] != '-' || iso[7] != '-')
         return std::nullopt;
     std::string date = iso.substr(0, 4) + iso.substr(5, 2) + iso.substr(8, 2);
-    if (!all_digits(date) ||
-        !valid_date(std::atoi(date.substr(0, 4).c_str()), std::atoi(date.substr(4, 2).c_str()),
-                    std::atoi(date.substr(6, 2).c_str())))
+    if (!all_digits(date) || !valid_date(std::atoi(date.substr(0, 4).c_str()), std::atoi(date.substr(4, 2).c_str()),
+                                         std::atoi(date.substr(6, 2).c_str())))
         return std::nullopt;
     return date;
 }
@@ -179,8 +184,14 @@ SqlValue read_field(const FieldDesc &f, const std::string &bytes) {
     }
     case 'L':
         switch (bytes.empty() ? ' ' : bytes[0]) {
-        case 'T': case 't': case 'Y': case 'y': return SqlValue::of(int64_t{1});
-        case 'F': case 'f': case 'N': case 'n': return SqlValue::of(int64_t{0});
+        case 'T':
+        case 't':
+        case 'Y':
+        case 'y': return SqlValue::of(int64_t{1});
+        case 'F':
+        case 'f':
+        case 'N':
+        case 'n': return SqlValue::of(int64_t{0});
         default: return SqlValue::null();
         }
     case 'M': return SqlValue::of(cli::ansi_to_utf8(bytes));

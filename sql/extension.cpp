@@ -9,7 +9,7 @@ SQLITE_EXTENSION_INIT1
 #include "sql/vtab.h"
 
 extern "C" __attribute__((visibility("default"))) int sqlite3_tessary_init(sqlite3 *db, char **error,
-                                                                          const sqlite3_api_routines *api) {
+                                                                           const sqlite3_api_routines *api) {
     SQLITE_EXTENSION_INIT2(api);
     std::string message;
     int rc = tess::sql::register_module(db, tess::sql::ModuleOptions{}, &message);

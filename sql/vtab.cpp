@@ -189,9 +189,9 @@ struct Table {
     std::vector<FieldDesc> fields;
     std::vector<int> key_field;  // per index: the field its key is, or -1
     bool show_deleted = false;
-    int32_t records = 0;             // the plan's estimate
-    const Cursor *owner = nullptr;   // the cursor the area is positioned for
-    int order = -1;                  // the area's controlling order
+    int32_t records = 0;            // the plan's estimate
+    const Cursor *owner = nullptr;  // the cursor the area is positioned for
+    int order = -1;                 // the area's controlling order
 
     uint16_t engine() const { return conn->engine; }
     void select() const { DBSELECTDLL(engine(), area); }
@@ -376,9 +376,9 @@ int best_index(sqlite3_vtab *v, sqlite3_index_info *info) {
         info->aConstraintUsage[best_second].argvIndex = 2;
     info->estimatedCost = best_cost;
     info->estimatedRows = static_cast<sqlite3_int64>(best_flags & kPlanEqual ? 10 : best_cost);
-    info->idxStr = sqlite3_mprintf("index %d on %s", best_index,
-                                   t->fields[static_cast<size_t>(t->key_field[static_cast<size_t>(best_index)])]
-                                       .name.c_str());
+    info->idxStr =
+        sqlite3_mprintf("index %d on %s", best_index,
+                        t->fields[static_cast<size_t>(t->key_field[static_cast<size_t>(best_index)])].name.c_str());
     info->needToFreeIdxStr = 1;
     return SQLITE_OK;
 }
@@ -429,7 +429,9 @@ bool seek_plan(Cursor *c, int flags, int index, sqlite3_value **argv, bool *empt
     int field = t->key_field[static_cast<size_t>(index)];
     const FieldDesc &f = t->fields[static_cast<size_t>(field)];
     sqlite3_value *low = flags & (kPlanEqual | kPlanLower) ? argv[0] : nullptr;
-    sqlite3_value *high = flags & kPlanEqual ? argv[0] : flags & kPlanUpper ? argv[flags & kPlanLower ? 1 : 0] : nullptr;
+    sqlite3_value *high = flags & kPlanEqual   ? argv[0]
+                          : flags & kPlanUpper ? argv[flags & kPlanLower ? 1 : 0]
+                                               : nullptr;
     bool equal = flags & kPlanEqual;
     bool numeric = f.type == 'N';
     std::optional<double> low_number, high_number;
@@ -592,8 +594,8 @@ void locked(Table *t, Change &&change) {
     }
     int16_t code = DBLOCKDLL(e);
     if (code == kErrRecordLocked)
-        fail(SQLITE_BUSY, "tessary: record " + std::to_string(DBRECNODLL(e)) + " of " + t->file +
-                              " is locked by another program");
+        fail(SQLITE_BUSY,
+             "tessary: record " + std::to_string(DBRECNODLL(e)) + " of " + t->file + " is locked by another program");
     if (code != 0)
         fail(SQLITE_IOERR, "tessary: record " + std::to_string(DBRECNODLL(e)) + " of " + t->file +
                                " cannot be locked (error " + std::to_string(code) + ")");
@@ -616,9 +618,7 @@ void write_memos(Table *t, const std::vector<std::optional<std::string>> &stored
                              static_cast<int32_t>(stored[i]->size()));
 }
 
-bool marked_deleted(sqlite3_value *v) {
-    return sqlite3_value_type(v) != SQLITE_NULL && sqlite3_value_double(v) != 0;
-}
+bool marked_deleted(sqlite3_value *v) { return sqlite3_value_type(v) != SQLITE_NULL && sqlite3_value_double(v) != 0; }
 
 void go_to_record(Table *t, sqlite3_value *v) {
     sqlite3_int64 n = sqlite3_value_int64(v);
@@ -875,8 +875,8 @@ int register_module(sqlite3 *db, const ModuleOptions &options, std::string *erro
     install_ui();
     auto conn = std::make_unique<Connection>();
     conn->options = options;
-    if (DBINITDLL(kAreaCount, 0, 0, options.exclusive ? 1 : 0, kCachePages, options.shared ? 1 : 0, 1,
-                  &conn->engine) != 0) {
+    if (DBINITDLL(kAreaCount, 0, 0, options.exclusive ? 1 : 0, kCachePages, options.shared ? 1 : 0, 1, &conn->engine) !=
+        0) {
         conn->engine = 0;
         *error = "tessary: the table engine does not start";
         return SQLITE_ERROR;

@@ -99,9 +99,8 @@ struct Orders : ::testing::Test {
         for (int i = 0; i < kOrders; ++i) {
             char amount[16];
             std::snprintf(amount, sizeof amount, "%.2f", cents(i) / 100.0);
-            orders.push_back(
-                {{std::to_string(i), fmt("C%03d", customer(i)), blank_amount(i) ? "" : amount, "20230101"},
-                 deleted(i)});
+            orders.push_back({{std::to_string(i), fmt("C%03d", customer(i)), blank_amount(i) ? "" : amount, "20230101"},
+                              deleted(i)});
         }
         write_table(dir.file("CUST.DBF"), {{"CUSTNO", 'C', 4}, {"NAME", 'C', 20}, {"CITY", 'C', 10}}, customers);
         write_table(dir.file("ORDERS.DBF"),
@@ -177,10 +176,11 @@ struct Seeks : ::testing::Test {
 
 TEST_F(Seeks, IndexedConditionsGiveTheRowsOfAFullWalkReadingFewRecords) {
     Connection c;
-    ASSERT_EQ(c.exec("CREATE VIRTUAL TABLE ix USING tessary(" + sql_text(table) + ", " + sql_text(dir.file("CODE.NTX")) +
-                     ", " + sql_text(dir.file("AMOUNT.NTX")) + ", " + sql_text(dir.file("DAY.NTX")) + ");" +
-                     "CREATE VIRTUAL TABLE plain USING tessary(" + sql_text(table) + ")"),
-              SQLITE_OK);
+    ASSERT_EQ(
+        c.exec("CREATE VIRTUAL TABLE ix USING tessary(" + sql_text(table) + ", " + sql_text(dir.file("CODE.NTX")) +
+               ", " + sql_text(dir.file("AMOUNT.NTX")) + ", " + sql_text(dir.file("DAY.NTX")) + ");" +
+               "CREATE VIRTUAL TABLE plain USING tessary(" + sql_text(table) + ")"),
+        SQLITE_OK);
     // How many records a condition may read: few (the index or the record
     // number finds them), all (the natural walk), or not judged (a blank
     // number has the key of 0, so a range around 0 reads the blanks too).
@@ -190,9 +190,11 @@ TEST_F(Seeks, IndexedConditionsGiveTheRowsOfAFullWalkReadingFewRecords) {
         Reads reads;
     } cases[] = {
         {"code = 'K01234'", Few},
-        {"code = '\xC3\x89" "0010'", Few},  // a key outside ASCII, found whole
-        {"code = 'K0123'", Few},            // a prefix is no match
-        {"code = 'K012345'", Few},          // longer than the field: none
+        {"code = '\xC3\x89"
+         "0010'",
+         Few},                      // a key outside ASCII, found whole
+        {"code = 'K0123'", Few},    // a prefix is no match
+        {"code = 'K012345'", Few},  // longer than the field: none
         {"code BETWEEN 'K00100' AND 'K00120'", Few},
         {"code > 'K02990'", Few},
         {"code < 'K00005'", Few},
@@ -233,11 +235,11 @@ TEST_F(Seeks, IndexedConditionsGiveTheRowsOfAFullWalkReadingFewRecords) {
 // Two cursors on one table (a self-join) keep their own places.
 TEST_F(Seeks, CursorsOfOneTableKeepTheirPlaces) {
     Connection c;
-    ASSERT_EQ(c.exec("CREATE VIRTUAL TABLE ix USING tessary(" + sql_text(table) + ", " + sql_text(dir.file("CODE.NTX")) +
-                     ")"),
+    ASSERT_EQ(c.exec("CREATE VIRTUAL TABLE ix USING tessary(" + sql_text(table) + ", " +
+                     sql_text(dir.file("CODE.NTX")) + ")"),
               SQLITE_OK);
-    Rows got = c.rows(
-        "SELECT a.rowid, b.rowid FROM ix a JOIN ix b ON b.code = a.code WHERE a.rowid < 40 ORDER BY a.rowid");
+    Rows got =
+        c.rows("SELECT a.rowid, b.rowid FROM ix a JOIN ix b ON b.code = a.code WHERE a.rowid < 40 ORDER BY a.rowid");
     Rows expected;
     for (int r = 1; r < 40; ++r)
         if ((r - 1) % 9 != 0)

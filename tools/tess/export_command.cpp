@@ -102,8 +102,8 @@ public:
             columns += (columns.empty() ? "" : ", ") + identifier(lower(f.name)) + " " + sql::sql_type(f);
             places += places.empty() ? "?" : ", ?";
         }
-        std::string create = std::string("CREATE TABLE ") + (append ? "IF NOT EXISTS " : "") + identifier(table) +
-                             " (" + columns + ")";
+        std::string create =
+            std::string("CREATE TABLE ") + (append ? "IF NOT EXISTS " : "") + identifier(table) + " (" + columns + ")";
         std::string insert =
             "INSERT INTO " + identifier(table) + " (" + column_list(fields) + ") VALUES (" + places + ")";
         return exec("BEGIN") && exec(create) &&
@@ -154,8 +154,7 @@ private:
 std::string pg_type(const FieldDesc &f) {
     switch (f.type) {
     case 'C': return "varchar(" + std::to_string(f.length) + ")";
-    case 'N':
-        return "numeric(" + std::to_string(f.length) + (f.decimals ? "," + std::to_string(f.decimals) : "") + ")";
+    case 'N': return "numeric(" + std::to_string(f.length) + (f.decimals ? "," + std::to_string(f.decimals) : "") + ")";
     case 'R': return "double precision";
     case 'D': return "date";
     case 'L': return "boolean";
@@ -209,8 +208,8 @@ public:
         std::string columns;
         for (const FieldDesc &f : fields)
             columns += (columns.empty() ? "" : ", ") + identifier(lower(f.name)) + " " + pg_type(f);
-        std::string create = std::string("CREATE TABLE ") + (append ? "IF NOT EXISTS " : "") + identifier(table) +
-                             " (" + columns + ")";
+        std::string create =
+            std::string("CREATE TABLE ") + (append ? "IF NOT EXISTS " : "") + identifier(table) + " (" + columns + ")";
         if (!command("BEGIN", PGRES_COMMAND_OK) || !command(create, PGRES_COMMAND_OK))
             return false;
         in_transaction_ = true;
@@ -350,8 +349,8 @@ int cmd_export(int argc, char **argv) {
                     int16_t n = static_cast<int16_t>(i);
                     const char *p = f.type == 'M' ? nullptr : DBADLL(e, n);
                     std::string bytes = f.type == 'M' ? memo_text(e, n)
-                                        : p          ? std::string(p, static_cast<size_t>(f.length))
-                                                     : std::string();
+                                        : p           ? std::string(p, static_cast<size_t>(f.length))
+                                                      : std::string();
                     values[i] = sql::read_field(f, bytes);
                 }
                 if (!target->row(values)) {
