@@ -29,6 +29,8 @@ constexpr Command kCommands[] = {
     {"reindex", "rebuild indexes of a table", cmd_reindex},
     {"import", "append records from CSV, TSV or fixed-width text", cmd_import},
     {"check", "verify a table, its memo file and indexes", cmd_check},
+    {"sql", "run SQL statements over tables", cmd_sql},
+    {"export", "copy a table into SQLite or PostgreSQL", cmd_export},
 };
 
 int overview(FILE *to) {

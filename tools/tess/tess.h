@@ -165,6 +165,8 @@ int cmd_packmemo(int argc, char **argv);
 int cmd_index(int argc, char **argv);
 int cmd_reindex(int argc, char **argv);
 int cmd_import(int argc, char **argv);
-int cmd_check(int argc, char **argv);  // check_command.cpp
+int cmd_check(int argc, char **argv);   // check_command.cpp
+int cmd_sql(int argc, char **argv);     // sql_command.cpp
+int cmd_export(int argc, char **argv);  // export_command.cpp
 
 }  // namespace tess::cli
