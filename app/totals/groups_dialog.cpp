@@ -4,6 +4,10 @@
 // group.  The dialog works on a copy of the total's groups and puts it in
 // place on OK.
 
+#include <QListWidget>
+#include <QPainter>
+#include <QStyledItemDelegate>
+
 #include "app/dialogs/fonts_dialog.h"
 #include "app/shell/modal_dialog.h"
 #include "app/totals/keyed_list_dialog.h"
@@ -15,6 +19,31 @@ namespace {
 using platform::qt::TemplateDialog;
 
 constexpr int kNumberLength = 5;
+constexpr int kLevelTabStop = 6;  // dialog units of one tab of a group's line
+
+// Draws the group lines with each leading tab as one tab stop of the
+// dialog's units (a list box with tab stops), not Qt's wide default.
+class GroupLineDelegate : public QStyledItemDelegate {
+public:
+    GroupLineDelegate(int tab_pixels, QObject *parent) : QStyledItemDelegate(parent), tab_pixels_(tab_pixels) {}
+
+    void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override {
+        QStyleOptionViewItem opt = option;
+        initStyleOption(&opt, index);
+        qsizetype tabs = 0;
+        while (tabs < opt.text.size() && opt.text[tabs] == QLatin1Char('\t'))
+            ++tabs;
+        opt.text.remove(0, tabs);
+        opt.rect.adjust(int(tabs) * tab_pixels_, 0, 0, 0);
+        const QWidget *w = opt.widget;
+        QStyle *style = w ? w->style() : nullptr;
+        if (style)
+            style->drawControl(QStyle::CE_ItemViewItem, &opt, painter, w);
+    }
+
+private:
+    int tab_pixels_;
+};
 
 int field_control(GroupField f) {
     switch (f) {
@@ -70,6 +99,8 @@ struct GroupsDialog {
         zoom_fields(app, d, {kGroupExpression, kGroupHeading, kGroupToPrint, kGroupRelation});
         for (const DatabaseEntry &e : app.env.databases)
             d.add_item(kGroupRelationAlias, platform::qt::from_ansi(e.alias.str()));
+        if (auto *list = qobject_cast<QListWidget *>(d.control(kGroupList)))
+            list->setItemDelegate(new GroupLineDelegate(d.units().x(kLevelTabStop), list));
         view.fill(d);
         view.select(d, 0);
     }

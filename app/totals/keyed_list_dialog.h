@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "app/dialogs/dialog_text.h"
+#include "app/shell/file_dialogs_lists.h"
 #include "app/shell/messages.h"
 #include "app/totals/total_definitions.h"
 #include "platform/qt/charset.h"
@@ -140,8 +141,10 @@ struct KeyedListView {
         load(d, at);
     }
 
-    // LBN_SELCHANGE.
-    void chosen(TemplateDialog &d) const { load(d, d.selection(list)); }
+    // LBN_SELCHANGE, acted on once the list shows the line selected.
+    void chosen(TemplateDialog &d) const {
+        on_chosen_line(d, list, [this, &d](int at) { load(d, at); });
+    }
 
     // The selected record, or null for the empty line and for none.
     Record *selected(TemplateDialog &d) const {

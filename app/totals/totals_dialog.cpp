@@ -6,6 +6,7 @@
 
 #include <QApplication>
 #include <QMetaObject>
+#include <QPlainTextEdit>
 
 #include <memory>
 #include <new>
@@ -88,6 +89,9 @@ struct TotalsDialog {
         limit_text(d, kTotalName, int(kTotalNameLength));
         limit_text(d, kTotalColumnWidth, 5);
         limit_text(d, kTotalOutput, int(kOutputNameLength));
+        // Tab moves on from the description, as in every field of a dialog.
+        if (auto *e = qobject_cast<QPlainTextEdit *>(d.control(kTotalDescription)))
+            e->setTabChangesFocus(true);
         view.fill(d);
         view.select(d, 0);
     }
