@@ -5,6 +5,10 @@
 // posting Run Total; and the default total of a table.
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
+#include <QListWidget>
+#include <QTest>
+
 #include <filesystem>
 #include <string>
 
@@ -338,6 +342,32 @@ TEST_F(TotalDefinitions, CancelKeepsWhatWasThereAtEveryLevel) {
     p_.send(app::kCmdTotal);
     EXPECT_EQ(p_.app().env.totals, app::TotalList{kept});
     EXPECT_TRUE(p_.boxes().empty());
+}
+
+TEST_F(TotalDefinitions, AClickOnALineLoadsItsRecord) {
+    p_.on_dialogs({
+        [&](TemplateDialog &d) {
+            d.set_text(app::kTotalName, QStringLiteral("T"));
+            d.set_text(app::kTotalColumnWidth, QStringLiteral("10"));
+            d.press(app::kTotalGroups);
+            d.press(IDOK);
+        },
+        [&](TemplateDialog &d) {
+            set_group(d, "region", "1", "X");
+            set_group(d, "city", "2", "Y");
+            auto *list = qobject_cast<QListWidget *>(d.control(app::kGroupList));
+            ASSERT_NE(list, nullptr);
+            // A click reports the new line before the list selects it.
+            QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->item(1)).center());
+            QCoreApplication::processEvents();
+            EXPECT_EQ(d.selection(app::kGroupList), 1);
+            EXPECT_EQ(d.text(app::kGroupLabel), QStringLiteral("city"));
+            EXPECT_TRUE(d.is_enabled(app::kGroupOptions));
+            d.press(IDOK);
+        },
+    });
+    p_.send(app::kCmdTotal);
+    EXPECT_EQ(p_.unexpected_dialogs(), 0);
 }
 
 TEST_F(TotalDefinitions, RunInstallsTheListAndPostsRunTotal) {
