@@ -7,6 +7,10 @@
 
 #include <array>
 
+#include <memory>
+#include <new>
+
+#include "app/dialogs/database_dialogs.h"
 #include "app/dialogs/fonts_dialog.h"
 #include "app/shell/modal_dialog.h"
 #include "app/totals/keyed_list_dialog.h"
@@ -171,7 +175,14 @@ struct ExpressionsDialog {
 }  // namespace
 
 int run_expressions_dialog(AppState &app, TotalDefinition &total) {
-    ExpressionsDialog state{app, total};
+    std::unique_ptr<ExpressionsDialog> made;
+    try {
+        made = std::make_unique<ExpressionsDialog>(app, total);
+    } catch (const std::bad_alloc &) {
+        show_message(app, kMsgNoMemory, TESS_MB_OK | TESS_MB_ICONASTERISK);
+        return 0;
+    }
+    ExpressionsDialog &state = *made;
     platform::qt::DialogProc proc;
     proc.init = [&state](TemplateDialog &d) { state.init(d); };
     proc.command = [&state](TemplateDialog &d, int id, int code) { return state.command(d, id, code); };

@@ -8,6 +8,10 @@
 #include <QPainter>
 #include <QStyledItemDelegate>
 
+#include <memory>
+#include <new>
+
+#include "app/dialogs/database_dialogs.h"
 #include "app/dialogs/fonts_dialog.h"
 #include "app/shell/modal_dialog.h"
 #include "app/totals/keyed_list_dialog.h"
@@ -169,7 +173,14 @@ constexpr char kSortCodes[] = {'A', 'D', ' '};
 }  // namespace
 
 int run_groups_dialog(AppState &app, TotalDefinition &total) {
-    GroupsDialog state{app, total};
+    std::unique_ptr<GroupsDialog> made;
+    try {
+        made = std::make_unique<GroupsDialog>(app, total);
+    } catch (const std::bad_alloc &) {
+        show_message(app, kMsgNoMemory, TESS_MB_OK | TESS_MB_ICONASTERISK);
+        return 0;
+    }
+    GroupsDialog &state = *made;
     platform::qt::DialogProc proc;
     proc.init = [&state](TemplateDialog &d) { state.init(d); };
     proc.command = [&state](TemplateDialog &d, int id, int code) { return state.command(d, id, code); };
@@ -234,7 +245,7 @@ int run_sort_dialog(AppState &app, TotalGroup &group, const std::vector<TotalExp
             f.eject = d.check(kSortEject) == 1;
             SortField refused = SortField::TopCount;
             if (!store_sort(group, f, refused)) {
-                show_message(app, kMsgTotalInvalid, TESS_MB_OK | TESS_MB_ICONASTERISK);
+                show_message(app, kMsgInvalidInfo, TESS_MB_OK | TESS_MB_ICONASTERISK);
                 d.set_focus(kSortTop);
                 return true;
             }

@@ -7,6 +7,10 @@
 
 #include <array>
 
+#include <memory>
+#include <new>
+
+#include "app/dialogs/database_dialogs.h"
 #include "app/shell/modal_dialog.h"
 #include "app/totals/keyed_list_dialog.h"
 #include "app/totals/total_dialogs.h"
@@ -113,7 +117,7 @@ struct HeadlinesDialog {
             return;
         const std::optional<uint16_t> n = headline_line_count(*f);
         if (!n) {
-            show_message(app, kMsgTotalInvalid, TESS_MB_OK | TESS_MB_ICONASTERISK);
+            show_message(app, kMsgInvalidInfo, TESS_MB_OK | TESS_MB_ICONASTERISK);
             d.set_focus(kHeadLines);
             return;
         }
@@ -142,7 +146,14 @@ struct HeadlinesDialog {
 }  // namespace
 
 int run_headlines_dialog(AppState &app, const QString &template_name, HeadlineTarget target) {
-    HeadlinesDialog state{app, target};
+    std::unique_ptr<HeadlinesDialog> made;
+    try {
+        made = std::make_unique<HeadlinesDialog>(app, target);
+    } catch (const std::bad_alloc &) {
+        show_message(app, kMsgNoMemory, TESS_MB_OK | TESS_MB_ICONASTERISK);
+        return 0;
+    }
+    HeadlinesDialog &state = *made;
     platform::qt::DialogProc proc;
     proc.init = [&state](TemplateDialog &d) { state.init(d); };
     proc.command = [&state](TemplateDialog &d, int id, int code) { return state.command(d, id, code); };

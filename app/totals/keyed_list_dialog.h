@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "app/dialogs/database_dialogs.h"
 #include "app/dialogs/dialog_text.h"
 #include "app/shell/file_dialogs_lists.h"
 #include "app/shell/messages.h"
@@ -90,11 +91,11 @@ bool accepted(AppState &app, platform::qt::TemplateDialog &d, const SetResult<Fi
     switch (r.outcome) {
     case SetOutcome::Stored:
     case SetOutcome::NothingToStore: return true;
-    case SetOutcome::Invalid: show_message(app, kMsgTotalInvalid, TESS_MB_OK | TESS_MB_ICONASTERISK); break;
+    case SetOutcome::Invalid: show_message(app, kMsgInvalidInfo, TESS_MB_OK | TESS_MB_ICONASTERISK); break;
     case SetOutcome::BadLabel:
         show_message(app, kMsgLabelInvalid, TESS_MB_OK | TESS_MB_ICONASTERISK, platform::qt::from_ansi(r.label));
         break;
-    case SetOutcome::NoMemory: show_message(app, kMsgTotalNoMemory, TESS_MB_OK | TESS_MB_ICONASTERISK); return false;
+    case SetOutcome::NoMemory: show_message(app, kMsgNoMemory, TESS_MB_OK | TESS_MB_ICONASTERISK); return false;
     }
     d.set_focus(field_id);
     return false;

@@ -31,10 +31,9 @@
 
 namespace tess::app {
 
-// The program's strings these dialogs show.
+// The program's strings these dialogs show besides 102 and 103 (named in
+// app/dialogs/database_dialogs.h).
 enum TotalDefinitionMessage : int {
-    kMsgTotalNoMemory = 102,   // "Low Memory, process cannot be executed"
-    kMsgTotalInvalid = 103,    // "Invalid Information"
     kMsgLabelInvalid = 159,    // "Field '%s' is invalid"
     kMsgNoTotalDefined = 160,  // "There is no TOTAL defined.\nCreate a default"
     kMsgTotalOfFile = 161,     // "'Total of File'": the key of the default group without a character field

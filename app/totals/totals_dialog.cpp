@@ -12,6 +12,7 @@
 #include <new>
 #include <utility>
 
+#include "app/dialogs/database_dialogs.h"
 #include "app/dialogs/fonts_dialog.h"
 #include "app/shell/commands.h"
 #include "app/shell/file_dialogs.h"
@@ -188,7 +189,7 @@ void run_totals_dialog(AppState &app) {
     try {
         state = std::make_unique<TotalsDialog>(app, copy_total_list(app.env.totals));
     } catch (const std::bad_alloc &) {
-        show_message(app, kMsgTotalNoMemory, TESS_MB_OK | TESS_MB_ICONASTERISK);
+        show_message(app, kMsgNoMemory, TESS_MB_OK | TESS_MB_ICONASTERISK);
         return;
     }
     TotalsDialog *s = state.get();
