@@ -33,7 +33,7 @@ std::vector<TableField> current_fields(uint16_t engine) {
 std::vector<TableField> database_fields(AppState &app, const DatabaseEntry &db) {
     if (!app.engine)
         return {};
-    if (app.running > 0 && db.area > 0) {
+    if (app.running > 0 && db.area >= 0) {
         SelectedArea area(app.engine, db.area);
         return current_fields(app.engine);
     }

@@ -16,6 +16,7 @@
 #include "app/shell/commands.h"
 #include "app/shell/file_dialogs.h"
 #include "app/totals/total_dialogs.h"
+#include "run_fixture.h"
 #include "support/fixtures.h"
 #include "support/program_driver.h"
 #include "support/table_builder.h"
@@ -417,6 +418,29 @@ TEST_F(TotalDefinitions, TheDefaultTotalIsOfferedAndMadeFromTheFirstDatabase) {
     EXPECT_EQ(p_.app().env.totals[0].groups[0].group.text, app::TextWord("'Total of File'"));
     EXPECT_EQ(p_.app().env.totals[0].expressions[0].sub1.text, app::TextWord("1"));
     EXPECT_EQ(p_.unexpected_boxes(), 0);
+}
+
+// While the environment runs, the default total reads the fields of the
+// first database in its own work area, and the area that was current is
+// current again afterwards.
+class DefaultTotalRunning : public RunFixture {};
+
+TEST_F(DefaultTotalRunning, TheFieldsAreReadInTheDatabasesWorkArea) {
+    start();
+    make_table("sales.dbf", "DAY D REGION C 10 AMOUNT N 9 2", {{"20250101", "North", "1.50"}});
+    add_database("SALES.DBF", "SALES");
+    run();
+    ASSERT_EQ(app().running, 1);
+    const int16_t elsewhere = DBFREEDLL(engine());
+    DBSELECTDLL(engine(), elsewhere);
+    p->answer({TESS_IDYES});
+    ASSERT_TRUE(app::offer_default_total(app()));
+    EXPECT_EQ(DBAREADLL(engine()), elsewhere);
+    ASSERT_EQ(app().env.totals.size(), 1u);
+    EXPECT_EQ(app().env.totals[0].groups[0].group.text, app::TextWord("sales->region"));
+    EXPECT_EQ(app().env.totals[0].expressions[0].sub1.text, app::TextWord("sales->amount"));
+    EXPECT_EQ(p->unexpected_boxes(), 0);
+    close();
 }
 
 }  // namespace
