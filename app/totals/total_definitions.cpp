@@ -8,7 +8,6 @@ namespace tess::app {
 
 namespace {
 
-constexpr uint16_t kNewExpressionOffset = 2;
 constexpr uint16_t kNewExpressionWidth = 10;
 constexpr uint16_t kDecimalsMargin = 2;  // width >= decimals + 2: the point and a digit before it
 constexpr uint16_t kNoCharacterGroupWidth = 25;
