@@ -7,6 +7,7 @@
 #include "app/dialogs/dialog_text.h"
 #include "app/reports/report_definitions.h"
 #include "app/reports/report_dialogs.h"
+#include "app/reports/report_controls.h"
 #include "app/shell/modal_dialog.h"
 #include "platform/qt/charset.h"
 #include "platform/qt/dialog_builder.h"

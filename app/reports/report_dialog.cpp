@@ -14,6 +14,7 @@
 #include "app/dialogs/fonts_dialog.h"
 #include "app/reports/report_definitions.h"
 #include "app/reports/report_dialogs.h"
+#include "app/reports/report_controls.h"
 #include "app/reports/report_list_dialog.h"
 #include "app/shell/commands.h"
 #include "app/shell/event_guard.h"

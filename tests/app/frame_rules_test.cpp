@@ -153,6 +153,8 @@ TEST(FrameRules, UnbuiltCommandSaysSoWhenItsRuleHolds) {
     // and says it is not there yet.
     p.app().parts.save_as_dialog = nullptr;
     p.app().parts.save_to_file = nullptr;
+    // Totals stands for a command whose handler is not registered.
+    p.app().commands.erase(kCmdTotal);
     EXPECT_FALSE(p.item(kCmdSave).enabled);
     p.app().env.databases.emplace_back();
     EXPECT_TRUE(p.item(kCmdSave).enabled);

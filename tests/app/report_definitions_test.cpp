@@ -15,6 +15,7 @@
 #include "app/environment/environment_file.h"
 #include "app/reports/report_definitions.h"
 #include "app/reports/report_dialogs.h"
+#include "app/reports/report_controls.h"
 #include "app/shell/commands.h"
 #include "app/shell/file_dialogs.h"
 #include "support/fixtures.h"
