@@ -274,7 +274,7 @@ TEST(HostFunctions, RowsOfPartsNotBuiltSayNotImplemented) {
     ASSERT_TRUE(p.started());
     p.answer({TESS_IDOK, TESS_IDOK});
     // Their arguments are taken: the value around them is the right one.
-    Value v = run(p, "{TOTAL(\"SALES\"); 7}");
+    Value v = run(p, "{REPORT(\"SALES\"); 7}");
     ASSERT_TRUE(v.ran);
     EXPECT_EQ(v.number(), 7);
     v = run(p, "PDRAWLINE(1, 2, 3, 4, 5, 6)");
