@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "app/output/printer_functions.h"
 #include "app/run/run_expression.h"
 #include "app/scripting/function_ids.h"
 #include "app/scripting/plugin_libraries.h"
@@ -344,30 +345,30 @@ constexpr std::array<HostFunction, 40> kHostFunctions{{
     {"SENDKEY", 1, fn_not_implemented<1>},
     {"STATUS", 1, fn_status},
     // The printer.
-    {"POPEN", 3, fn_not_implemented<3>},
-    {"PCLOSE", 0, fn_not_implemented<0>},
-    {"PTEXT", 2, fn_not_implemented<2>},
-    {"PTEXT", 3, fn_not_implemented<3>},
-    {"PDRAWTEXT", 4, fn_not_implemented<4>},
-    {"PDRAWTEXT", 5, fn_not_implemented<5>},
-    {"PSKIP", 1, fn_not_implemented<1>},
-    {"PEJECT", 0, fn_not_implemented<0>},
-    {"PCOL", 0, fn_not_implemented<0>},
-    {"PLIN", 0, fn_not_implemented<0>},
-    {"PABORTED", 0, fn_not_implemented<0>},
-    {"PCREATEFONT", 5, fn_not_implemented<5>},
-    {"PDELETEFONT", 1, fn_not_implemented<1>},
-    {"PFONTHEIGHT", 0, fn_not_implemented<0>},
-    {"PFONTWIDTH", 0, fn_not_implemented<0>},
-    {"PFONTHEIGHT", 1, fn_not_implemented<1>},
-    {"PFONTWIDTH", 1, fn_not_implemented<1>},
-    {"PHEIGHT", 0, fn_not_implemented<0>},
-    {"PWIDTH", 0, fn_not_implemented<0>},
-    {"SETPFONTHEIGHT", 2, fn_not_implemented<2>},
-    {"SETPFONTHEIGHT", 1, fn_not_implemented<1>},
-    {"PDRAWLINE", 6, fn_not_implemented<6>},
-    {"SETPX", 1, fn_not_implemented<1>},
-    {"SETPY", 1, fn_not_implemented<1>},
+    {"POPEN", 3, fn_popen},
+    {"PCLOSE", 0, fn_pclose},
+    {"PTEXT", 2, fn_ptext},
+    {"PTEXT", 3, fn_ptext_font},
+    {"PDRAWTEXT", 4, fn_pdrawtext},
+    {"PDRAWTEXT", 5, fn_pdrawtext_font},
+    {"PSKIP", 1, fn_pskip},
+    {"PEJECT", 0, fn_peject},
+    {"PCOL", 0, fn_pcol},
+    {"PLIN", 0, fn_plin},
+    {"PABORTED", 0, fn_paborted},
+    {"PCREATEFONT", 5, fn_pcreatefont},
+    {"PDELETEFONT", 1, fn_pdeletefont},
+    {"PFONTHEIGHT", 0, fn_pfontheight},
+    {"PFONTWIDTH", 0, fn_pfontwidth},
+    {"PFONTHEIGHT", 1, fn_pfontheight_font},
+    {"PFONTWIDTH", 1, fn_pfontwidth_font},
+    {"PHEIGHT", 0, fn_pheight},
+    {"PWIDTH", 0, fn_pwidth},
+    {"SETPFONTHEIGHT", 2, fn_setpfontheight_font},
+    {"SETPFONTHEIGHT", 1, fn_setpfontheight},
+    {"PDRAWLINE", 6, fn_pdrawline},
+    {"SETPX", 1, fn_setpx},
+    {"SETPY", 1, fn_setpy},
 }};
 // clang-format on
 

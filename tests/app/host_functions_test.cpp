@@ -272,15 +272,12 @@ TEST(HostFunctions, ControlsOfTheOpenUserDialog) {
 TEST(HostFunctions, RowsOfPartsNotBuiltSayNotImplemented) {
     ProgramDriver p;
     ASSERT_TRUE(p.started());
-    p.answer({TESS_IDOK, TESS_IDOK});
+    p.answer({TESS_IDOK});
     // Their arguments are taken: the value around them is the right one.
     Value v = run(p, "{REPORT(\"SALES\"); 7}");
     ASSERT_TRUE(v.ran);
     EXPECT_EQ(v.number(), 7);
-    v = run(p, "PDRAWLINE(1, 2, 3, 4, 5, 6)");
-    ASSERT_TRUE(v.ran);
-    EXPECT_EQ(v.type, 'C');
-    ASSERT_EQ(p.boxes().size(), 2u);
+    ASSERT_EQ(p.boxes().size(), 1u);
     EXPECT_TRUE(p.boxes()[0].text.contains(QStringLiteral("not implemented")));
 }
 
