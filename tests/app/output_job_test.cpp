@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QGuiApplication>
 #include <QProcess>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -230,6 +231,34 @@ TEST_F(OutputJobTest, CellWidthsMarginsAndTheRightEdge) {
     app::release_font(parent);
     app::release_font(font);
     app::close_output(job);
+}
+
+TEST_F(OutputJobTest, RecoveryClosesTheJobsAndEndsAPreviewsWait) {
+    // A job that is not waiting is closed at once, with its CURPAGE.
+    OutputJob *job = app::open_output(p.app(), options(true));
+    ASSERT_NE(job, nullptr);
+    app::set_script_output(job);
+    print_two_pages(*job);
+    ASSERT_TRUE(p.app().parts.release_output);
+    p.app().parts.release_output(p.app());
+    EXPECT_EQ(app::current_output(), nullptr);
+    EXPECT_EQ(app::script_output(), nullptr);
+    EXPECT_FALSE(p.app().output_active);
+    EXPECT_EQ(page_variable(p.app()), -1);
+
+    // A preview waiting on its page is in use below the wait: the wait
+    // ends as Cancel, and the owner closes the job.
+    OutputOptions o = options(false);
+    o.preview = true;
+    job = app::open_output(p.app(), o);
+    ASSERT_NE(job, nullptr);
+    QTimer::singleShot(0, [this] { p.app().parts.release_output(p.app()); });
+    print_two_pages(*job);
+    EXPECT_TRUE(app::output_aborted(*job));
+    EXPECT_EQ(app::page_number(*job), 2) << "the second page is not laid out";
+    EXPECT_EQ(headings.back(), 1);
+    EXPECT_FALSE(app::close_output(job));
+    EXPECT_EQ(app::current_output(), nullptr);
 }
 
 TEST(OutputPrinterChoice, WhenThePrinterIsAPdfFile) {
