@@ -97,9 +97,9 @@ TotalPrintEnd TotalPrint::print(QWidget *owner, bool preview, bool clipboard) {
         rule_across();
         advance(*job_, line / kQuarter, false);
         advance(*job_, (t_.groups.front().blank_above + 1) * line, false);
-        DBSELECTDLL(engine_, table_.area);
-        DBTOPDLL(engine_);
     }
+    DBSELECTDLL(engine_, table_.area);
+    DBTOPDLL(engine_);
     table_.zero_values(table_.work);
     for (const TotalTable::Expression &f : table_.expressions)
         if (f.result >= 0)

@@ -284,6 +284,18 @@ TEST_F(TotalRunTest, AnEmptyMainScopeBuildsAnEmptyTablePrintsNothingAndRunsTheWr
     EXPECT_EQ(p.boxes()[0].text.toStdString(), "done");
 }
 
+// An end expression that stays false would walk for ever on the last
+// record: the end of the table ends the walk as well.
+TEST_F(TotalRunTest, AnEndExpressionThatStaysFalseEndsAtTheEndOfTheTable) {
+    app::TotalDefinition t = sales_total("ENDLESS.DBF");
+    app::set_text(t.end, std::string(".F."));
+    app().env.totals.push_back(t);
+    ASSERT_TRUE(app::run_total(app(), nullptr, 0));
+    const std::vector<Record> records = read_table("ENDLESS.DBF");
+    ASSERT_FALSE(records.empty());
+    EXPECT_NEAR(real(records.front(), "AMOUNT"), grand.amount, 1e-6);
+}
+
 // ---------------------------------------------------------------------
 // Rules
 // ---------------------------------------------------------------------
