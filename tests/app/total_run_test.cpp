@@ -4,7 +4,10 @@
 // same total printed to a PDF file, a table reused without building,
 // a corrupt one refused, and the run's rules (the field list, the sort
 // key, the group tree, the index name) on tables of cases.
+#include <QApplication>
+#include <QKeyEvent>
 #include <QProcess>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -15,6 +18,7 @@
 #include <vector>
 
 #include "app/shell/commands.h"
+#include "platform/qt/mdi_frame.h"
 #include "app/totals/total_options.h"
 #include "app/totals/total_run.h"
 #include "total_run_fixture.h"
@@ -294,6 +298,44 @@ TEST_F(TotalRunTest, AnEndExpressionThatStaysFalseEndsAtTheEndOfTheTable) {
     const std::vector<Record> records = read_table("ENDLESS.DBF");
     ASSERT_FALSE(records.empty());
     EXPECT_NEAR(real(records.front(), "AMOUNT"), grand.amount, 1e-6);
+}
+
+// A sum that fails on the fourth record: answered Yes it counts 0 and the
+// run goes on; answered No the run ends at its own recovery point, with
+// the table closed and removed and the program's point registered again.
+TEST_F(TotalRunTest, AFailedSumCountsZeroOrEndsTheRunAtItsRecoveryPoint) {
+    app::TotalDefinition t = sales_total("FAILED.DBF");
+    app::set_text(t.expressions[0].sub1, std::string("SALES->AMOUNT + VAL(IIF(RECNO() = 4, 1, '0'))"));
+    app().env.totals.push_back(t);
+    p.answer({TESS_IDYES});
+    ASSERT_TRUE(app::run_total(app(), nullptr, 0));
+    ASSERT_EQ(p.boxes().size(), 1u);
+    const std::vector<Record> records = read_table("FAILED.DBF");
+    ASSERT_FALSE(records.empty());
+    EXPECT_NEAR(real(records.front(), "AMOUNT"), grand.amount - amount_of(4), 1e-6);
+
+    app().env.totals[0].output.set("");
+    p.answer({TESS_IDNO});
+    EXPECT_FALSE(app::run_total(app(), nullptr, 0));
+    ASSERT_EQ(p.boxes().size(), 2u);
+    EXPECT_EQ(DBGETCATCHDLL(engine()), app().recovery);
+    EXPECT_LT(DBSEARCHALIASDLL(engine(), "TMP"), 0);
+    EXPECT_EQ(DBGETDLL(engine(), TESS_SET_SHOW_ERRORS), 1);
+    for (const auto &entry : std::filesystem::directory_iterator("."))
+        EXPECT_NE(entry.path().filename().string().rfind("$T", 0), 0u) << entry.path();
+}
+
+TEST_F(TotalRunTest, EscStopsTheRunBeforeItPrints) {
+    app::TotalDefinition t = sales_total("");
+    t.clipboard = 1;
+    app().env.totals.push_back(t);
+    QGuiApplication::clipboard()->setText("untouched");
+    // The key waits in the queue until the run lets the keyboard through.
+    QTest::qWait(30);
+    QApplication::postEvent(static_cast<QObject *>(app().frame), new QKeyEvent(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier));
+    EXPECT_FALSE(app::run_total(app(), nullptr, 0));
+    EXPECT_EQ(clipboard(), "untouched");
+    EXPECT_FALSE(app().abort) << "the flag is the run's own";
 }
 
 // ---------------------------------------------------------------------
