@@ -368,11 +368,11 @@ bool TotalPrint::print_groups(size_t from) {
             }
             g.aggregated = 1;
         }
-        if (hidden || skipped || g.leaf) {
-            // The work buffer's key is the member's again: the groups below
-            // a printed member have written theirs there.
+        // A printed member above other groups was walked by them; any other
+        // member is passed over whole (a hidden or skipped one with the
+        // records below it).
+        if (hidden || skipped || g.leaf)
             skip_member(gi);
-        }
     } while (!level_ended(gi));
 
     if (g.aggregated) {
