@@ -158,54 +158,9 @@ struct TotalOptionsDialog {
     }
 };
 
-void run_total_command(AppState &app) {
-    if (!app.env.home.empty())
-        platform::set_current_directory(app.env.home.str());
-    if (app.env.totals.empty()) {
-        if (show_message(app, kMsgNoTotal, TESS_MB_YESNO | TESS_MB_ICONQUESTION) != TESS_IDYES ||
-            app.env.databases.empty())
-            return;
-        const DatabaseEntry &db = app.env.databases.front();
-        app.env.totals.push_back(default_total(app, db.area, db.alias.str()));
-        app.dirty = true;
-        last_selected() = 0;
-    }
-    TotalOptionsDialog dialog{app};
-    platform::qt::DialogProc proc;
-    proc.init = [&](TemplateDialog &d) { dialog.init(d); };
-    proc.command = [&](TemplateDialog &d, int id, int code) { return dialog.command(d, id, code); };
-    if (run_modal_dialog(app, nullptr, QString::fromLatin1(kDialogName), proc) != 1 || dialog.chosen < 0)
-        return;
-    run_total(app, app.frame, dialog.chosen);
-}
-
-}  // namespace
-
-std::string printer_line(const std::string &device, const std::string &pattern) {
-    auto part = [](const std::string &s, size_t from, size_t to) {
-        std::string p = s.substr(from, to == std::string::npos ? std::string::npos : to - from);
-        const size_t first = p.find_first_not_of(' ');
-        return first == std::string::npos ? std::string() : p.substr(first);
-    };
-    const size_t a = device.find(',');
-    if (a == std::string::npos)
-        return {};
-    const size_t b = device.find(',', a + 1);
-    if (b == std::string::npos)
-        return {};
-    const std::string name = part(device, 0, a);
-    const std::string port = part(device, b + 1, std::string::npos);
-    if (name.empty() || port.empty())
-        return {};
-    std::string out = pattern;
-    for (const std::string &arg : {name, port}) {
-        const size_t at = out.find("%s");
-        if (at != std::string::npos)
-            out.replace(at, 2, arg);
-    }
-    return out;
-}
-
+// The default total made from the database in area (its alias given):
+// the first character field as the group, the first numeric field as the
+// expression (or a constant group and a count), printed to the preview.
 TotalDefinition default_total(AppState &app, int16_t area, const std::string &alias) {
     TotalDefinition t;
     t.name.set(alias);
@@ -274,6 +229,54 @@ TotalDefinition default_total(AppState &app, int16_t area, const std::string &al
     t.expressions.push_back(e);
     DBSELECTDLL(app.engine, previous);
     return t;
+}
+
+void run_total_command(AppState &app) {
+    if (!app.env.home.empty())
+        platform::set_current_directory(app.env.home.str());
+    if (app.env.totals.empty()) {
+        if (show_message(app, kMsgNoTotal, TESS_MB_YESNO | TESS_MB_ICONQUESTION) != TESS_IDYES ||
+            app.env.databases.empty())
+            return;
+        const DatabaseEntry &db = app.env.databases.front();
+        app.env.totals.push_back(default_total(app, db.area, db.alias.str()));
+        app.dirty = true;
+        last_selected() = 0;
+    }
+    TotalOptionsDialog dialog{app};
+    platform::qt::DialogProc proc;
+    proc.init = [&](TemplateDialog &d) { dialog.init(d); };
+    proc.command = [&](TemplateDialog &d, int id, int code) { return dialog.command(d, id, code); };
+    if (run_modal_dialog(app, nullptr, QString::fromLatin1(kDialogName), proc) != 1 || dialog.chosen < 0)
+        return;
+    run_total(app, app.frame, dialog.chosen);
+}
+
+}  // namespace
+
+std::string printer_line(const std::string &device, const std::string &pattern) {
+    auto part = [](const std::string &s, size_t from, size_t to) {
+        std::string p = s.substr(from, to == std::string::npos ? std::string::npos : to - from);
+        const size_t first = p.find_first_not_of(' ');
+        return first == std::string::npos ? std::string() : p.substr(first);
+    };
+    const size_t a = device.find(',');
+    if (a == std::string::npos)
+        return {};
+    const size_t b = device.find(',', a + 1);
+    if (b == std::string::npos)
+        return {};
+    const std::string name = part(device, 0, a);
+    const std::string port = part(device, b + 1, std::string::npos);
+    if (name.empty() || port.empty())
+        return {};
+    std::string out = pattern;
+    for (const std::string &arg : {name, port}) {
+        const size_t at = out.find("%s");
+        if (at != std::string::npos)
+            out.replace(at, 2, arg);
+    }
+    return out;
 }
 
 void install_total_run(AppState &app) {

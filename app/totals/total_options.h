@@ -32,7 +32,7 @@ enum TotalOptionsControl : int {
 
 enum TotalOptionsMessage : int {
     kMsgTotalEmptyKey = 161,    // "'Total of File'": the default total's key without a character field
-    kMsgNoTotal = 12110,        // "There is no TOTAL defined.\nCreate a default"
+    kMsgNoTotal = 160,          // "There is no TOTAL defined.\nCreate a default"
     kMsgPrinterOnPort = 12111,  // "%s on %s"
 };
 
@@ -40,11 +40,6 @@ enum TotalOptionsMessage : int {
 // name, driver and port separated by commas): "%s on %s" with the name
 // and the port, or empty when the entry lacks one of them.
 std::string printer_line(const std::string &device, const std::string &pattern);
-
-// The default total made from the database in area (its alias given):
-// the first character field as the group, the first numeric field as the
-// expression (or a constant group and a count), printed to the preview.
-TotalDefinition default_total(AppState &app, int16_t area, const std::string &alias);
 
 // Registers command 219: the dialog, then the run of the chosen total.
 void install_total_run(AppState &app);

@@ -18,9 +18,9 @@
 #include <vector>
 
 #include "app/shell/commands.h"
-#include "platform/qt/mdi_frame.h"
 #include "app/totals/total_options.h"
 #include "app/totals/total_run.h"
+#include "platform/qt/mdi_frame.h"
 #include "total_run_fixture.h"
 
 namespace tess::test {
@@ -188,6 +188,33 @@ TEST_F(TotalRunTest, TheClipboardGetsOneLinePerPrintedRowThroughTheRunOptionsDia
         EXPECT_NE(entry.path().filename().string().rfind("$T", 0), 0u) << entry.path();
 }
 
+TEST_F(TotalRunTest, WithoutATotalRunTotalOffersTheDefaultOne) {
+    p.answer({TESS_IDYES});
+    p.on_dialogs({[](TemplateDialog &d) {
+        EXPECT_EQ(list_items(d, app::kTotList), QStringList{"SALES"});
+        EXPECT_EQ(d.check(app::kTotPreview), 1);
+        d.press(platform::qt::IDCANCEL);
+    }});
+    p.send(app::kCmdRunTotal);
+    ASSERT_EQ(p.boxes().size(), 1u);
+    EXPECT_EQ(p.boxes()[0].text.toStdString(), "There is no TOTAL defined.\nCreate a default");
+    ASSERT_EQ(app().env.totals.size(), 1u);
+    const app::TotalDefinition &t = app().env.totals[0];
+    EXPECT_EQ(t.alias.str(), "SALES");
+    EXPECT_EQ(t.group_column_width, 10);
+    EXPECT_EQ(t.print_total, 1);
+    ASSERT_EQ(t.groups.size(), 1u);
+    EXPECT_EQ(t.groups[0].label.str(), "region");
+    EXPECT_EQ(t.groups[0].group.text, std::optional<std::string>("sales->region"));
+    EXPECT_EQ(t.groups[0].width, 8);
+    ASSERT_EQ(t.expressions.size(), 1u);
+    EXPECT_EQ(t.expressions[0].sub1.text, std::optional<std::string>("sales->amount"));
+    EXPECT_EQ(t.expressions[0].result.text, std::optional<std::string>("amount1"));
+    EXPECT_EQ(t.expressions[0].width, 13);
+    EXPECT_EQ(t.expressions[0].decimals, 2);
+    EXPECT_EQ(p.unexpected_dialogs(), 0);
+}
+
 TEST_F(TotalRunTest, TheSameTotalToAPdfFile) {
     const std::string pdf = dir.file("total.pdf");
     PdfPrinter printer(pdf);
@@ -332,7 +359,8 @@ TEST_F(TotalRunTest, EscStopsTheRunBeforeItPrints) {
     QGuiApplication::clipboard()->setText("untouched");
     // The key waits in the queue until the run lets the keyboard through.
     QTest::qWait(30);
-    QApplication::postEvent(static_cast<QObject *>(app().frame), new QKeyEvent(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier));
+    QApplication::postEvent(static_cast<QObject *>(app().frame),
+                            new QKeyEvent(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier));
     EXPECT_FALSE(app::run_total(app(), nullptr, 0));
     EXPECT_EQ(clipboard(), "untouched");
     EXPECT_FALSE(app().abort) << "the flag is the run's own";
