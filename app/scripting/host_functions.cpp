@@ -19,6 +19,7 @@
 #include "app/shell/commands.h"
 #include "app/shell/messages.h"
 #include "app/shell/status_line.h"
+#include "app/totals/total_run.h"
 #include "app/userdialogs/dialog_expressions.h"
 #include "app/userdialogs/dialog_runtime.h"
 #include "platform/qt/charset.h"
@@ -317,6 +318,19 @@ int16_t fn_report(HostCall &c) {
     return 0;
 }
 
+// Runs the total of that name (ignoring case) with its stored run
+// options, inside the execution in progress; the result is empty.
+int16_t fn_total(HostCall &c) {
+    std::string name;
+    if (int16_t e = pop_text(c.env, name))
+        return e;
+    const int index = find_total(c.app.env.totals, name);
+    if (index >= 0)
+        run_total(c.app, c.app.frame, index, true);
+    push_empty(c.env);
+    return 0;
+}
+
 // Rows whose work belongs to parts of the program not built yet: their
 // arguments are taken, the user is told, and the result is empty.
 template <int Argc>
@@ -340,7 +354,7 @@ constexpr std::array<HostFunction, 40> kHostFunctions{{
     {"ENDDIALOG", 1, fn_end_dialog},
     {"ERASE", 1, fn_erase},
     {"CONVERT", 1, fn_convert},
-    {"TOTAL", 1, fn_not_implemented<1>},
+    {"TOTAL", 1, fn_total},
     {"REPORT", 1, fn_report},
     {"INITCONTROLS", 0, fn_not_implemented<0>},
     {"SENDKEY", 1, fn_not_implemented<1>},

@@ -31,6 +31,7 @@
 #include "app/shell/settings.h"
 #include "app/shell/status_line.h"
 #include "app/totals/total_dialogs.h"
+#include "app/totals/total_options.h"
 #include "app/userdialogs/attach_dialog.h"
 #include "app/utilities/record_set.h"
 #include "platform/platform.h"
@@ -172,6 +173,7 @@ bool start_program(AppState &app, const std::vector<std::string> &args, const St
     install_host_functions(app);
     install_output(app);
     install_total_definitions(app);
+    install_total_run(app);
     if (options.install_parts)
         options.install_parts(app);
     install_recent_files(app);

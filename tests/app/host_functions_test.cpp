@@ -269,16 +269,15 @@ TEST(HostFunctions, ControlsOfTheOpenUserDialog) {
     EXPECT_EQ(p.dialogs_seen().size(), 3u);  // the first run included
 }
 
-TEST(HostFunctions, RowsOfPartsNotBuiltSayNotImplemented) {
+TEST(HostFunctions, TotalsAndReportsOfUnknownNamesRunNothing) {
     ProgramDriver p;
     ASSERT_TRUE(p.started());
-    p.answer({TESS_IDOK});
-    // Their arguments are taken: the value around them is the right one.
-    Value v = run(p, "{TOTAL(\"SALES\"); 7}");
+    // Their arguments are taken: the value around them is the right one,
+    // and nothing is said about a name the environment does not have.
+    Value v = run(p, "{REPORT(\"SALES\"); TOTAL(\"SALES\"); 7}");
     ASSERT_TRUE(v.ran);
     EXPECT_EQ(v.number(), 7);
-    ASSERT_EQ(p.boxes().size(), 1u);
-    EXPECT_TRUE(p.boxes()[0].text.contains(QStringLiteral("not implemented")));
+    EXPECT_TRUE(p.boxes().empty());
 }
 
 TEST(UserFunctions, CalledByNameAndCountRecursively) {
