@@ -27,6 +27,7 @@
 #include "app/shell/recovery.h"
 #include "app/shell/settings.h"
 #include "app/shell/status_line.h"
+#include "app/transfer/transfer.h"
 #include "app/userdialogs/attach_dialog.h"
 #include "app/utilities/record_set.h"
 #include "platform/platform.h"
@@ -162,6 +163,7 @@ bool start_program(AppState &app, const std::vector<std::string> &args, const St
     install_help_commands(app);
     install_zoom_editor_hook(app);
     install_record_set_commands(app, refill);
+    install_transfer_commands(app, refill);
     install_user_dialogs(app);
     install_host_functions(app);
     if (options.install_parts)
