@@ -130,7 +130,7 @@ public:
         if (area_ < 0)
             return;
         DBSELECTDLL(engine_, area_);
-        DBCLOSEDLL(engine_);
+        DBUSEDLL(engine_, "");  // closes this area only
     }
     SourceTable(const SourceTable &) = delete;
     SourceTable &operator=(const SourceTable &) = delete;

@@ -8,6 +8,8 @@
 #include <QClipboard>
 #include <QGuiApplication>
 
+#include <algorithm>
+#include <cctype>
 #include <filesystem>
 #include <memory>
 
@@ -33,6 +35,7 @@ constexpr size_t kWriteBlock = 32000;  // text is written in blocks of this size
 constexpr char kTableExtension[] = ".DBF";
 constexpr char kTextExtension[] = ".TXT";
 constexpr char kMemoExtension[] = ".dbt";
+constexpr char kUpperMemoExtension[] = ".DBT";
 constexpr char kTempExtension[] = ".$$$";
 constexpr int16_t kMemoCapacity = 32767;
 
@@ -130,8 +133,7 @@ public:
             return false;
         // The memo file first: a table is never left beside a memo file
         // that is not its own once its own is in place.
-        if (memo_ && !platform::file_rename(with_extension(temp_, kMemoExtension),
-                                            platform::native_name(with_extension(target_, kMemoExtension))))
+        if (memo_ && !platform::file_rename(with_extension(temp_, kMemoExtension), memo_name()))
             return false;
         if (!platform::file_rename(temp_, platform::native_name(target_)))
             return false;
@@ -140,6 +142,16 @@ public:
     }
 
 private:
+    // The memo file beside the table, its extension in the case of the
+    // table's, as readers that look for the one spelling expect; an
+    // existing one of either case is replaced.
+    std::string memo_name() const {
+        const std::string ext = std::filesystem::path(target_).extension().string();
+        const bool upper = !ext.empty() && std::all_of(ext.begin() + 1, ext.end(), [](char c) {
+            return !std::islower(static_cast<unsigned char>(c));
+        });
+        return platform::native_name(with_extension(target_, upper ? kUpperMemoExtension : kMemoExtension));
+    }
     bool fail_to_create() {
         show_message(app_, kMsgTransferCreateFailed, TESS_MB_OK | TESS_MB_ICONEXCLAMATION, from_ansi(target_));
         temp_.clear();
@@ -151,7 +163,7 @@ private:
         const int16_t area = area_;
         area_ = -1;
         DBSELECTDLL(app_.engine, area);
-        return DBCLOSEDLL(app_.engine) == 0;
+        return DBUSEDLL(app_.engine, "") == 0;  // closes this area only
     }
 
     AppState &app_;
