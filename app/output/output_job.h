@@ -9,13 +9,24 @@
 // printable area's top left corner (after the margins).  At most one job
 // is current: opening one remembers the current job and makes the new one
 // current, closing it restores the remembered one.
+//
+// The printer: the profile's entry "device" of section "windows" (device,
+// driver, port).  An entry whose driver is "PDF" or whose port ends in
+// ".pdf" (either ignoring case) prints to a PDF file at the port's path
+// (the default PDF path below when the port names no ".pdf" file).  An
+// entry naming an installed printer prints there; otherwise the system's
+// default printer; with no printer at all, a PDF file at the default PDF
+// path: "tessary-output.pdf" in the user's documents folder (the home
+// folder when there is none).
 #pragma once
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 
+#include "app/dialogs/printer_context.h"
 #include "app/environment/environment_model.h"
 
 class QWidget;
@@ -31,10 +42,10 @@ struct OutputJob;  // owned by the output module between open and close
 using PageHeading = std::function<void(OutputJob &job)>;
 
 struct OutputOptions {
-    QWidget *owner = nullptr;     // the window the preview and dialogs belong to
+    QWidget *owner = nullptr;            // the window the preview and dialogs belong to
     const void *owner_record = nullptr;  // the total or report printed; null for scripts
-    PageHeading heading;          // may be empty
-    char page_range = 'A';        // 'A' all pages, 'F' from .. to
+    PageHeading heading;                 // may be empty
+    char page_range = 'A';               // 'A' all pages, 'F' from .. to
     int from_page = 1;
     int to_page = 1;
     int copies = 1;
@@ -58,6 +69,8 @@ OutputJob *open_output(AppState &app, const OutputOptions &options);
 // was left with its "Print" button (the owner then prints again to the
 // printer).  The job is gone afterwards.
 bool close_output(OutputJob *job);
+// Registers release_output as the recovery's hook (app.parts).
+void install_output(AppState &app);
 // The current job, or null.
 OutputJob *current_output();
 // Closes the current job and the script's job without waiting for a
@@ -104,5 +117,19 @@ int page_number(const OutputJob &job);
 // total or report lays out its job (its own default font); null restores
 // the script default.
 void set_default_font(OutputJob &job, const FontSpec *font);
+
+// The job the printer script functions opened (POPEN), or null; a job
+// remembers it at open and puts it back at close.
+OutputJob *script_output();
+void set_script_output(OutputJob *job);
+
+// The PDF file the printer destination writes, or none when it prints to
+// a printer of the system: entry is the profile's device entry, printer
+// installed whether the printer it names (or, without entry or when that
+// one is missing, the system's default printer) exists.
+std::optional<std::string> pdf_target(const std::optional<DeviceEntry> &entry, bool printer_installed,
+                                      const std::string &default_path);
+// "tessary-output.pdf" in the user's documents folder, or the home folder.
+std::string default_pdf_path();
 
 }  // namespace tess::app

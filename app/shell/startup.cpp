@@ -14,6 +14,7 @@
 #include "app/dialogs/zoom_editor.h"
 #include "app/navigation/navigation.h"
 #include "app/navigation/table_environment.h"
+#include "app/output/output_job.h"
 #include "app/run/run.h"
 #include "app/scripting/host_functions.h"
 #include "app/shell/commands.h"
@@ -166,6 +167,7 @@ bool start_program(AppState &app, const std::vector<std::string> &args, const St
     install_transfer_commands(app, refill);
     install_user_dialogs(app);
     install_host_functions(app);
+    install_output(app);
     if (options.install_parts)
         options.install_parts(app);
     install_recent_files(app);
