@@ -28,6 +28,7 @@
 #include "app/shell/recovery.h"
 #include "app/shell/settings.h"
 #include "app/shell/status_line.h"
+#include "app/listing/print_source.h"
 #include "app/transfer/transfer.h"
 #include "app/userdialogs/attach_dialog.h"
 #include "app/utilities/record_set.h"
@@ -165,6 +166,7 @@ bool start_program(AppState &app, const std::vector<std::string> &args, const St
     install_zoom_editor_hook(app);
     install_record_set_commands(app, refill);
     install_transfer_commands(app, refill);
+    install_print_source(app);
     install_user_dialogs(app);
     install_host_functions(app);
     install_output(app);
