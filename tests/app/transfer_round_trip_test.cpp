@@ -367,5 +367,51 @@ TEST_F(TransferRoundTrip, AFailedCopyLeavesTheFileItWouldReplaceAsItWas) {
     EXPECT_EQ(files, 5);  // SRC and DST with their memo files, and OLD.TXT
 }
 
+TEST_F(TransferRoundTrip, FromATableNumbersTakeTheTargetsDecimalsAndTextsItsLength) {
+    const uint16_t h = p.app().engine;
+    ASSERT_EQ(DBCREATEDLL(h, "SMALL.DBF", "NAME C 14 AMOUNT N 8 2"), 0);
+    ASSERT_EQ(DBCREATEDLL(h, "WIDE.DBF", "AMOUNT N 10 3 NAME C 5"), 0);
+    open("WIDE");
+    const int16_t area = DBFREEDLL(h);
+    DBSELECTDLL(h, area);
+    ASSERT_EQ(DBUSEDLL(h, "SMALL.DBF"), 0);
+    for (const auto &[name, amount] : {std::pair{"Alexander", "  -12.50"}, {"Bo", "    3.25"}, {"Cy", "        "}}) {
+        ASSERT_EQ(DBAPPENDDLL(h), 0);
+        ASSERT_EQ(DBREPLACEDLL(h, 0, name), 0);
+        ASSERT_EQ(DBREPLACEDLL(h, 1, amount), 0);
+    }
+    ASSERT_EQ(DBUSEDLL(h, ""), 0);
+    p.on_dialogs({[&](TemplateDialog &d) {
+        fill(d, app::kAppendBase, "WIDE",
+             {"SMALL", app::kTransferDatabase, app::kTransferNone, {"AMOUNT", "NAME"}, {}});
+        EXPECT_TRUE(d.ended());
+    }});
+    p.answer({TESS_IDYES, TESS_IDOK});
+    p.send(app::kCmdAppendFrom);
+    DBSELECTDLL(h, DBSEARCHALIASDLL(h, "WIDE"));
+    std::vector<std::string> rows;
+    for (DBTOPDLL(h); !DBEOFDLL(h); DBSKIPDLL(h, 1))
+        rows.emplace_back(DBADLL(h, 0), size_t(DBRECSIZEDLL(h) - 1));
+    // A blank number stays blank rather than becoming 0.
+    EXPECT_EQ(rows, (std::vector<std::string>{"   -12.500Alexa", "     3.250Bo   ", "          Cy   "}));
+}
+
+TEST_F(TransferRoundTrip, WithoutTextOnTheClipboardAppendCannotReadFromIt) {
+    QGuiApplication::clipboard()->clear();
+    p.on_dialogs({[&](TemplateDialog &d) {
+        EXPECT_FALSE(d.is_enabled(app::kAppendBase + app::kTransferClipboard));
+        EXPECT_EQ(d.check(app::kAppendBase + app::kTransferFile), 1);
+        d.press(platform::qt::IDCANCEL);
+    }});
+    p.send(app::kCmdAppendFrom);
+    QGuiApplication::clipboard()->setText(QStringLiteral("x"));
+    p.on_dialogs({[&](TemplateDialog &d) {
+        EXPECT_TRUE(d.is_enabled(app::kAppendBase + app::kTransferClipboard));
+        d.press(platform::qt::IDCANCEL);
+    }});
+    p.send(app::kCmdAppendFrom);
+    EXPECT_EQ(p.unexpected_dialogs(), 0);
+}
+
 }  // namespace
 }  // namespace tess::test
