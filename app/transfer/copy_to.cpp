@@ -102,8 +102,6 @@ public:
             area_ = -1;
             return false;
         }
-        source_ = source;
-        fields_ = fields;
         return true;
     }
 
@@ -171,8 +169,6 @@ private:
     std::string temp_;
     bool memo_ = false;
     int16_t area_ = -1;
-    int16_t source_ = -1;
-    std::vector<int16_t> fields_;
 };
 
 // Delimited or fixed-column text, to a file or collected for the clipboard.
@@ -259,6 +255,21 @@ struct CopyDialog : TransferDialog {
         return show_message(app, kMsgTransferSure, TESS_MB_YESNO | TESS_MB_ICONQUESTION) == TESS_IDYES;
     }
 
+    // A file that is open (a table of the environment, or in another
+    // program) is not replaced: its openers would go on with the old one.
+    bool target_free(const std::string &target) {
+        const std::string name = platform::native_name(target);
+        if (target.empty() || !platform::file_exists(name))
+            return true;
+        const int fd = platform::file_open(name, TESS_OF_READWRITE | TESS_OF_SHARE_EXCLUSIVE);
+        if (fd >= 0) {
+            platform::file_close(fd);
+            return true;
+        }
+        show_message(app, kMsgTransferInUse, TESS_MB_OK | TESS_MB_ICONEXCLAMATION, from_ansi(target));
+        return false;
+    }
+
     bool copy(const TransferChoice &choice, const std::string &target) {
         const TransferSettings &s = choice.settings;
         const uint16_t engine = app.engine;
@@ -340,7 +351,7 @@ struct CopyDialog : TransferDialog {
             return;
         }
         std::string target;
-        if (!confirmed(s, target) || !copy(*choice, target))
+        if (!confirmed(s, target) || !target_free(target) || !copy(*choice, target))
             return;
         if (s.destination == 'C')
             show_message(app, kMsgCopiedToClipboard, TESS_MB_OK | TESS_MB_ICONASTERISK);

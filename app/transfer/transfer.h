@@ -44,6 +44,7 @@ enum TransferMessage : int {
     kMsgTransferOverwrite = 120,     // "File %s already exists. Overwrite"
     kMsgTransferCreateFailed = 121,  // "Error on creating file %s"
     kMsgTransferWriteFailed = 122,   // "Error on writing file %s"
+    kMsgTransferInUse = 138,         // "File %s in use by another process"
     kMsgTransferSure = 162,
     kMsgCopied = 183,  // "File '%s' created successfully"
     kMsgCopiedToClipboard = 185,

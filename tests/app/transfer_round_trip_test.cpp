@@ -365,6 +365,15 @@ TEST_F(TransferRoundTrip, AFailedCopyLeavesTheFileItWouldReplaceAsItWas) {
     for ([[maybe_unused]] const auto &e : fs::directory_iterator(dir_.path()))
         ++files;
     EXPECT_EQ(files, 5);  // SRC and DST with their memo files, and OLD.TXT
+    // A table open in a work area is not replaced under it.
+    const std::vector<Record> target = records("DST");
+    EXPECT_EQ(copy_to({"DST", app::kTransferDatabase, app::kTransferNone, {}, {}}), 0);
+    EXPECT_EQ(p.boxes().back().text, QStringLiteral("File DST.DBF in use by another process"));
+    EXPECT_EQ(records("DST"), target);
+    const uint16_t h = p.app().engine;
+    DBSELECTDLL(h, DBSEARCHALIASDLL(h, "DST"));
+    EXPECT_EQ(DBAPPENDDLL(h), 0);
+    EXPECT_EQ(DBRECCOUNTDLL(h), 1);
 }
 
 TEST_F(TransferRoundTrip, FromATableNumbersTakeTheTargetsDecimalsAndTextsItsLength) {
