@@ -197,7 +197,15 @@ struct AppendDialog : TransferDialog {
             }
             return true;
         };
+        // Appending a table to itself (open twice in shared use) would
+        // walk into the records it appends: the walk takes at most the
+        // records there were at its start.
+        DBSELECTDLL(engine, source.area());
+        const int32_t records = DBRECCOUNTDLL(engine);
+        int32_t visited = 0;
         work.visit = [&](TessParserEnv *env) {
+            if (++visited > records)
+                return false;
             target.start();
             for (size_t i = 0; i < source_fields.size(); ++i) {
                 DBSELECTDLL(engine, source.area());

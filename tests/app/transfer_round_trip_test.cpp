@@ -422,5 +422,17 @@ TEST_F(TransferRoundTrip, WithoutTextOnTheClipboardAppendCannotReadFromIt) {
     EXPECT_EQ(p.unexpected_dialogs(), 0);
 }
 
+TEST_F(TransferRoundTrip, ATableAppendedToItselfGetsEachRecordOnce) {
+    const std::vector<Record> before = records("SRC");
+    p.on_dialogs({[&](TemplateDialog &d) {
+        fill(d, app::kAppendBase, "SRC", {"SRC", app::kTransferDatabase, app::kTransferNone, {}, {}});
+    }});
+    p.answer({TESS_IDYES, TESS_IDOK});
+    p.send(app::kCmdAppendFrom);
+    std::vector<Record> twice = before;
+    twice.insert(twice.end(), before.begin(), before.end());
+    EXPECT_EQ(records("SRC"), twice);
+}
+
 }  // namespace
 }  // namespace tess::test
