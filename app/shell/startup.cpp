@@ -32,6 +32,8 @@
 #include "app/shell/status_line.h"
 #include "app/totals/total_dialogs.h"
 #include "app/totals/total_options.h"
+#include "app/listing/print_source.h"
+#include "app/transfer/transfer.h"
 #include "app/userdialogs/attach_dialog.h"
 #include "app/utilities/record_set.h"
 #include "platform/platform.h"
@@ -167,6 +169,8 @@ bool start_program(AppState &app, const std::vector<std::string> &args, const St
     install_help_commands(app);
     install_zoom_editor_hook(app);
     install_record_set_commands(app, refill);
+    install_transfer_commands(app, refill);
+    install_print_source(app);
     install_user_dialogs(app);
     install_report_definitions(app);
     install_report_run(app);

@@ -31,7 +31,7 @@ enum TotalOptionsControl : int {
 };
 
 enum TotalOptionsMessage : int {
-    kMsgPrinterOnPort = 12111,  // "%s on %s"
+    kMsgPrinterOnPort = 13314,  // "%s on %s"
 };
 
 // The printer line from the profile's [windows] "device" entry (device
