@@ -24,6 +24,14 @@ struct DeviceEntry {
 // None when the value names no device.
 std::optional<DeviceEntry> parse_device_entry(std::string_view value);
 
+// The printer line of the print dialogs: pattern ("%s on %s", string
+// 13314) with the device and the port of a device entry; none when the
+// entry lacks either.
+std::optional<QString> printer_line(std::string_view device_entry, const QString &pattern);
+// The line for the profile's own entry, or "No Printer defined" (string
+// 13316).
+QString profile_printer_line();
+
 // The default printer as a device to measure and list fonts for: the
 // printer the profile's device entry names when it is installed, else the
 // system's default printer, else (no printer installed) a PDF printer, so

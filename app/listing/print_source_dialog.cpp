@@ -28,19 +28,6 @@ using platform::qt::to_ansi;
 constexpr int kNumberLength = 6;
 constexpr int kSectionCount = 9;
 
-// The printer line: "%s on %s" with the device and its port, or "No
-// Printer defined".
-QString printer_line() {
-    const std::optional<DeviceEntry> device = parse_device_entry(platform::profile_string("windows", "device", ""));
-    if (!device)
-        return platform::qt::load_string(kSrcNoPrinter);
-    QString line = platform::qt::load_string(kSrcPrinterOn);
-    for (const std::string &part : {device->device, device->port})
-        if (const qsizetype at = line.indexOf(QStringLiteral("%s")); at >= 0)
-            line.replace(at, 2, from_ansi(part));
-    return line;
-}
-
 long number_in(const TemplateDialog &d, int id) {
     const std::string text = to_ansi(d.text(id));
     return STRTOLONG(text.c_str(), int16_t(text.size()));
@@ -56,7 +43,7 @@ int16_t signed_in(const TemplateDialog &d, int id) {
 
 void show(TemplateDialog &d, const PrintSourceState &s, bool options) {
     const PrintOptions &o = s.options;
-    d.set_text(kPrintPrinter, printer_line());
+    d.set_text(kPrintPrinter, profile_printer_line());
     for (int id : {kPrintCopies, kPrintFromPage, kPrintToPage, kPrintLeft, kPrintTop, kPrintRight, kPrintBottom})
         limit_text(d, id, kNumberLength);
     d.set_text(kPrintCopies, QString::number(o.copies));

@@ -21,7 +21,6 @@ using platform::qt::from_ansi;
 using platform::qt::TemplateDialog;
 
 constexpr int kStrInvalid = 103;  // "Invalid Information"
-constexpr char kPrinterOn[] = "%1 on %2";
 
 struct Field {
     int id;
@@ -40,8 +39,7 @@ struct ReportPrintDialog {
     int chosen = -1;
 
     void init(TemplateDialog &d) {
-        if (const std::optional<QString> line = printer_line(platform::profile_string("windows", "device", "")))
-            d.set_text(kRepPrintPrinter, *line);
+        d.set_text(kRepPrintPrinter, profile_printer_line());
         for (const ReportDefinition &r : app.env.reports)
             d.add_item(kRepPrintList, from_ansi(r.name.str()));
         if (last < 0 || size_t(last) >= app.env.reports.size())
@@ -153,13 +151,6 @@ struct ReportPrintDialog {
 };
 
 }  // namespace
-
-std::optional<QString> printer_line(std::string_view device_entry) {
-    const std::optional<DeviceEntry> entry = parse_device_entry(device_entry);
-    if (!entry || entry->port.empty())
-        return std::nullopt;
-    return QString::fromLatin1(kPrinterOn).arg(from_ansi(entry->device), from_ansi(entry->port));
-}
 
 std::optional<int> parse_count(const QString &text) {
     bool ok = false;

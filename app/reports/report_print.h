@@ -32,10 +32,6 @@ enum ReportPrintControl : int {
     kRepPrintBottom = 5413,
 };
 
-// The printer line: "%s on %s" with the device and the port of the
-// profile's device entry, none when the entry lacks either.
-std::optional<QString> printer_line(std::string_view device_entry);
-
 // A number typed into the dialog: an unsigned one, or one that may carry
 // a sign; none when the text is not such a number or does not fit.
 std::optional<int> parse_count(const QString &text);

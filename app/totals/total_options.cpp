@@ -1,4 +1,5 @@
 #include "app/totals/total_options.h"
+#include "app/dialogs/printer_context.h"
 #include "app/totals/total_dialogs.h"
 
 #include <QString>
@@ -25,11 +26,6 @@ using platform::qt::from_ansi;
 using platform::qt::TemplateDialog;
 
 constexpr char kDialogName[] = "TOTPRINT";
-QString text_of(const AppState &app, int n) {
-    const auto it = app.messages.find(n);
-    return it != app.messages.end() ? it->second : platform::qt::load_string(n);
-}
-
 // The total whose options the dialog shows, kept while the program runs.
 int &last_selected() {
     static int index = 0;
@@ -69,10 +65,7 @@ struct TotalOptionsDialog {
     }
 
     void init(TemplateDialog &d) {
-        const std::string line = printer_line(platform::profile_string("windows", "device", ""),
-                                              platform::qt::to_ansi(text_of(app, kMsgPrinterOnPort)));
-        if (!line.empty())
-            d.set_text(kTotPrinter, from_ansi(line));
+        d.set_text(kTotPrinter, profile_printer_line());
         for (const TotalDefinition &t : app.env.totals)
             d.add_item(kTotList, from_ansi(t.name.str()));
         const int n = int(app.env.totals.size());
@@ -164,31 +157,6 @@ void run_total_command(AppState &app) {
 }
 
 }  // namespace
-
-std::string printer_line(const std::string &device, const std::string &pattern) {
-    auto part = [](const std::string &s, size_t from, size_t to) {
-        std::string p = s.substr(from, to == std::string::npos ? std::string::npos : to - from);
-        const size_t first = p.find_first_not_of(' ');
-        return first == std::string::npos ? std::string() : p.substr(first);
-    };
-    const size_t a = device.find(',');
-    if (a == std::string::npos)
-        return {};
-    const size_t b = device.find(',', a + 1);
-    if (b == std::string::npos)
-        return {};
-    const std::string name = part(device, 0, a);
-    const std::string port = part(device, b + 1, std::string::npos);
-    if (name.empty() || port.empty())
-        return {};
-    std::string out = pattern;
-    for (const std::string &arg : {name, port}) {
-        const size_t at = out.find("%s");
-        if (at != std::string::npos)
-            out.replace(at, 2, arg);
-    }
-    return out;
-}
 
 void install_total_run(AppState &app) {
     set_command_handler(app, kCmdRunTotal, [](AppState &a, int) { run_total_command(a); });

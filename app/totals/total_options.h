@@ -30,14 +30,7 @@ enum TotalOptionsControl : int {
     kTotBottom = 3715,
 };
 
-enum TotalOptionsMessage : int {
-    kMsgPrinterOnPort = 13314,  // "%s on %s"
-};
-
-// The printer line from the profile's [windows] "device" entry (device
-// name, driver and port separated by commas): "%s on %s" with the name
-// and the port, or empty when the entry lacks one of them.
-std::string printer_line(const std::string &device, const std::string &pattern);
+enum TotalOptionsMessage : int {};
 
 // Registers command 219: the dialog, then the run of the chosen total.
 void install_total_run(AppState &app);

@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "app/dialogs/printer_context.h"
 #include "app/output/output_job.h"
 #include "app/output/output_windows.h"
 #include "app/reports/report_print.h"
@@ -146,9 +147,9 @@ TEST(ReportSums, LevelsHandTheirSumsOutwards) {
 }
 
 TEST(ReportPrintRules, PrinterLineAndNumbers) {
-    EXPECT_EQ(app::printer_line("Laser,PSCRIPT, LPT1:"), QString("Laser on LPT1:"));
-    EXPECT_FALSE(app::printer_line("Laser,PSCRIPT"));
-    EXPECT_FALSE(app::printer_line(""));
+    EXPECT_EQ(app::printer_line("Laser,PSCRIPT, LPT1:", "%s on %s"), QString("Laser on LPT1:"));
+    EXPECT_FALSE(app::printer_line("Laser,PSCRIPT", "%s on %s"));
+    EXPECT_FALSE(app::printer_line("", "%s on %s"));
     EXPECT_EQ(app::parse_count(" 3 "), 3);
     EXPECT_FALSE(app::parse_count("-1"));
     EXPECT_FALSE(app::parse_count("x"));

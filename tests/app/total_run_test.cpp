@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "app/dialogs/printer_context.h"
 #include "app/shell/commands.h"
 #include "app/totals/total_options.h"
 #include "app/totals/total_run.h"
@@ -431,10 +432,10 @@ TEST(TotalRules, TheGroupTreeAndNames) {
     }
     EXPECT_EQ(app::total_index_name("SALESTOT.DBF"), "SALESTOT.NTX");
     EXPECT_EQ(app::total_index_name("data.v2/SALESTOT"), "data.v2/SALESTOT");
-    EXPECT_EQ(app::printer_line("Laser,HPPCL,LPT1:", "%s on %s"), "Laser on LPT1:");
-    EXPECT_EQ(app::printer_line("Laser, HPPCL, LPT1:", "%s on %s"), "Laser on LPT1:");
-    EXPECT_EQ(app::printer_line("Laser,HPPCL", "%s on %s"), "");
-    EXPECT_EQ(app::printer_line("", "%s on %s"), "");
+    EXPECT_EQ(app::printer_line("Laser,HPPCL,LPT1:", "%s on %s"), QString("Laser on LPT1:"));
+    EXPECT_EQ(app::printer_line("Laser, HPPCL, LPT1:", "%s on %s"), QString("Laser on LPT1:"));
+    EXPECT_FALSE(app::printer_line("Laser,HPPCL", "%s on %s"));
+    EXPECT_FALSE(app::printer_line("", "%s on %s"));
 }
 
 }  // namespace
