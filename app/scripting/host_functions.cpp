@@ -1,6 +1,9 @@
 #include "app/scripting/host_functions.h"
 
+#include <QCoreApplication>
 #include <QFile>
+#include <QKeyEvent>
+#include <QMdiSubWindow>
 #include <QString>
 
 #include <algorithm>
@@ -11,9 +14,11 @@
 #include <string>
 #include <vector>
 
+#include "app/browse/browse_window.h"
 #include "app/output/printer_functions.h"
 #include "app/reports/report_run.h"
 #include "app/run/run_expression.h"
+#include "app/scripting/browse_keys.h"
 #include "app/scripting/function_ids.h"
 #include "app/scripting/plugin_libraries.h"
 #include "app/shell/commands.h"
@@ -280,26 +285,26 @@ int16_t fn_set_button(HostCall &c) {
     return 0;
 }
 
+// A user dialog by name over the area current at the call, owned by the
+// dialog that is running, else by the frame.  A dialog already ended by
+// ENDDIALOG owns nothing any more: it is closing.
 int16_t fn_dialog(HostCall &c) {
     std::string name;
     if (int16_t e = pop_text(c.env, name, kDialogNameMax))
         return e;
     bool ok = false;
     if (!name.empty()) {
-        const DialogRun &run = current_dialog_run();
-        QWidget *owner = run.window ? static_cast<QWidget *>(run.window) : static_cast<QWidget *>(c.app.frame);
-        const int16_t area = run.window ? run.area : DBAREADLL(c.app.engine);
-        ok = run_dialog(c.app, owner, name, area) == 1;
+        QWidget *running = running_dialog();
+        QWidget *owner = running ? running : static_cast<QWidget *>(c.app.frame);
+        ok = run_dialog(c.app, owner, name, DBAREADLL(c.app.engine)) == 1;
     }
     DBPARSERPUSHLOGICAL(c.env, ok);
     return 0;
 }
 
-// Ends the open dialog as OK or Cancel would, without their processing.
+// Ends the running dialog as OK or Cancel would, without their processing.
 int16_t fn_end_dialog(HostCall &c) {
-    const bool ok = pop_logical(c.env);
-    if (auto *d = open_dialog())
-        d->end(ok ? 1 : 0);
+    end_running_dialog(pop_logical(c.env) ? 1 : 0);
     push_empty(c.env);
     return 0;
 }
@@ -331,13 +336,54 @@ int16_t fn_total(HostCall &c) {
     return 0;
 }
 
-// Rows whose work belongs to parts of the program not built yet: their
-// arguments are taken, the user is told, and the result is empty.
-template <int Argc>
-int16_t fn_not_implemented(HostCall &c) {
-    drop_arguments(c.env, Argc);
-    show_not_implemented(c.app);
+// The running dialog's controls filled again, its on-entry expression
+// first, as when it opened.
+int16_t fn_init_controls(HostCall &c) {
+    fill_running_dialog_again();
     push_empty(c.env);
+    return 0;
+}
+
+// The browse window SENDKEY talks to: the one last active, while it is
+// there.
+BrowseWindow *target_browse_window(AppState &app) {
+    QMdiSubWindow *sub = app.last_browse;
+    return sub ? dynamic_cast<BrowseWindow *>(sub->widget()) : nullptr;
+}
+
+constexpr int kThumbFirst = 0, kThumbLast = 100;  // the browse window's thumb positions of its ends
+
+int16_t fn_send_key(HostCall &c) {
+    const int n = pop_integer(c.env);
+    push_empty(c.env);
+    BrowseWindow *w = target_browse_window(c.app);
+    // A window in the middle of painting takes no requests, as its scroll
+    // bar then takes none.
+    if (!w || w->model().painting())
+        return 0;
+    BrowseModel &m = w->model();
+    switch (browse_request(n)) {
+    case BrowseRequest::top: w->perform([&] { m.thumb(kThumbFirst); }); break;
+    case BrowseRequest::bottom: w->perform([&] { m.thumb(kThumbLast); }); break;
+    case BrowseRequest::line_up: w->perform([&] { m.line_up(); }); break;
+    case BrowseRequest::line_down: w->perform([&] { m.line_down(); }); break;
+    case BrowseRequest::page_up: w->perform([&] { m.page_up(); }); break;
+    case BrowseRequest::page_down: w->perform([&] { m.page_down(); }); break;
+    case BrowseRequest::edit_record: {
+        // A double click on a row and Enter open the current record alike
+        // (unless the table stands at an end); Enter needs no row's place.
+        QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"));
+        QCoreApplication::sendEvent(w, &enter);
+        break;
+    }
+    case BrowseRequest::new_record: w->edit('N', true); break;
+    case BrowseRequest::key: {
+        const KeyOfCode key = key_of_virtual_code(n);
+        const QString text = key.text ? QString(QChar(key.text)) : QString();
+        QCoreApplication::postEvent(w, new QKeyEvent(QEvent::KeyPress, key.key, Qt::NoModifier, text));
+        break;
+    }
+    }
     return 0;
 }
 
@@ -356,8 +402,8 @@ constexpr std::array<HostFunction, 40> kHostFunctions{{
     {"CONVERT", 1, fn_convert},
     {"TOTAL", 1, fn_total},
     {"REPORT", 1, fn_report},
-    {"INITCONTROLS", 0, fn_not_implemented<0>},
-    {"SENDKEY", 1, fn_not_implemented<1>},
+    {"INITCONTROLS", 0, fn_init_controls},
+    {"SENDKEY", 1, fn_send_key},
     {"STATUS", 1, fn_status},
     // The printer.
     {"POPEN", 3, fn_popen},

@@ -11,6 +11,7 @@
 
 #include "app/browse/browse_window.h"
 #include "app/dialogs/database_dialogs.h"
+#include "app/dialogs/functions_dialog.h"
 #include "app/dialogs/zoom_editor.h"
 #include "app/navigation/navigation.h"
 #include "app/navigation/table_environment.h"
@@ -178,6 +179,7 @@ bool start_program(AppState &app, const std::vector<std::string> &args, const St
     install_output(app);
     install_total_definitions(app);
     install_total_run(app);
+    install_functions_dialog(app);
     if (options.install_parts)
         options.install_parts(app);
     install_recent_files(app);

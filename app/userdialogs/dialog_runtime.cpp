@@ -91,6 +91,7 @@ private:
 
     void open(TemplateDialog &d) {
         run_state().window = &d;
+        run_state().fill_again = [this, &d] { open(d); };
         if (has_text(record().on_entry.text) && !condition_met(app_, record().on_entry, area_)) {
             end(d, 0);
             return;
@@ -124,6 +125,8 @@ private:
                 s->setPageStep(std::max(1, std::abs(r.high - r.low) * kScrollPagePercent / 100));
             }
         } else if ((cls == ControlClass::ListBox || cls == ControlClass::ComboBox) && has_text(c.content)) {
+            // Filled again, the list holds its items once.
+            d.clear_items(id);
             for (const std::string &item : content_items(*c.content, separator))
                 d.add_item(id, from_ansi(item));
         }
@@ -329,6 +332,28 @@ int run_one(AppState &app, QWidget *owner, int dialog, int16_t area, std::vector
 }  // namespace
 
 const DialogRun &current_dialog_run() { return run_state(); }
+
+TemplateDialog *running_dialog() {
+    const DialogRun &run = run_state();
+    return run.window && !run.ended ? run.window : nullptr;
+}
+
+void end_running_dialog(int result) {
+    if (TemplateDialog *d = running_dialog()) {
+        run_state().ended = true;
+        d->end(result);
+    }
+}
+
+bool fill_running_dialog_again() {
+    if (!running_dialog() || !run_state().fill_again)
+        return false;
+    // A copy: the filling may open a nested dialog, whose run replaces
+    // the state for its length.
+    const std::function<void()> fill = run_state().fill_again;
+    fill();
+    return true;
+}
 
 int control_id(const DialogRecord &dialog, size_t index) {
     const int id = dialog.controls[index].id;

@@ -10,6 +10,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -35,10 +36,24 @@ struct DialogRun {
     int chain_position = 0;
     int chain_length = 0;
     bool ended = false;
+    std::function<void()> fill_again;  // the opening's filling, for INITCONTROLS
 };
 
 // The run of the innermost open dialog (window null when none is open).
 const DialogRun &current_dialog_run();
+
+// The innermost open dialog while it runs: open and not yet ended; null
+// otherwise.
+platform::qt::TemplateDialog *running_dialog();
+
+// Ends the running dialog with result, as OK (1) or Cancel (0) would end
+// it but without their processing.  Nothing when none is running.
+void end_running_dialog(int result);
+
+// Fills the controls of the running dialog again as its opening did, its
+// on-entry expression run first (a false one ends it with 0).  False when
+// no dialog is running.
+bool fill_running_dialog_again();
 
 // Runs the dialog named name without a chain, its expressions in area.
 // 1 when it was closed with OK, 0 otherwise; an unknown name says
