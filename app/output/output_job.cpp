@@ -5,6 +5,7 @@
 #include <QFontDatabase>
 #include <QFontMetrics>
 #include <QGuiApplication>
+#include <QMdiArea>
 #include <QMenuBar>
 #include <QPageLayout>
 #include <QPrinterInfo>
@@ -35,6 +36,7 @@ constexpr int kStrCreateError = 121;   // "Error on creating file %s"
 constexpr int kStrWriteError = 122;    // "Error on writing file %s"
 constexpr int kStrPageVariable = 153;  // "CURPAGE"
 constexpr int kStrPrintingPage = 163;  // "Printing page %d."
+constexpr int kStrPrintedTo = 176;     // "Printed to %s"
 constexpr int kTextPointSize = 12;     // the printer's text face is used at this size
 constexpr size_t kTitleMax = 32;
 constexpr const char *kPdfDriver = "PDF";
@@ -209,6 +211,8 @@ void restore_state(OutputJob &job) {
         job.app->output_active = job.previous_output_active;
         set_frame_enabled(*job.app, !job.previous_output_active);
         set_status_text(*job.app, job.previous_status);
+        if (job.previous_active_window && job.app->frame && job.app->frame->mdi())
+            job.app->frame->mdi()->setActiveSubWindow(job.previous_active_window);
     }
 }
 
@@ -252,6 +256,8 @@ OutputJob *open_output(AppState &app, const OutputOptions &options) {
     auto job = std::make_unique<OutputJob>();
     job->app = &app;
     job->options = options;
+    if (app.frame && app.frame->mdi())
+        job->previous_active_window = app.frame->mdi()->activeSubWindow();
     if (job->options.title.size() > kTitleMax)
         job->options.title.resize(kTitleMax);
     job->printer = make_printer();
@@ -301,9 +307,12 @@ bool close_output(OutputJob *job) {
     std::unique_ptr<OutputJob> owned(job);
     job->closing = true;
     new_page(*job, false);
+    bool made_file = false;
     if (job->painter.isActive()) {
         if (job->printer_error || job->aborted)
             job->printer->abort();
+        else
+            made_file = !job->printer->outputFileName().isEmpty();
         job->painter.end();
     }
     close_printing_dialog(*job);
@@ -312,6 +321,11 @@ bool close_output(OutputJob *job) {
     release_font(job->own_font);
     set_page_variable(*job, 0);
     restore_state(*job);
+    // Without a printer the output is a PDF file: say where it went, or
+    // the command would seem to have done nothing.
+    if (made_file && job->app)
+        set_status_text(*job->app,
+                        platform::qt::load_string(kStrPrintedTo).replace("%s", job->printer->outputFileName()));
     return job->printed_from_preview;
 }
 

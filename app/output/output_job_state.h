@@ -4,6 +4,7 @@
 
 #include <QFont>
 #include <QLine>
+#include <QMdiSubWindow>
 #include <QPainter>
 #include <QPen>
 #include <QPointer>
@@ -90,6 +91,10 @@ struct OutputJob {
     OutputJob *previous = nullptr;
     OutputJob *previous_script = nullptr;
     bool previous_output_active = false;
+    // The browse window active when the job opened: the preview and the
+    // "Printing" dialog take the focus, and the window under them would
+    // otherwise come back in creation order, not the one the user had.
+    QPointer<QMdiSubWindow> previous_active_window;
     QString previous_status;
 };
 

@@ -4,6 +4,8 @@
 #include <QClipboard>
 #include <QFile>
 #include <QGuiApplication>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QProcess>
 #include <QTimer>
 
@@ -18,6 +20,7 @@
 #include "app/output/output_job.h"
 #include "app/shell/engine_scopes.h"
 #include "platform/platform.h"
+#include "platform/qt/mdi_frame.h"
 #include "support/fixtures.h"
 #include "support/program_driver.h"
 #include "tessdb.h"
@@ -139,6 +142,23 @@ TEST_F(OutputJobTest, TwoPagesToThePdfFileTheProfileNames) {
     EXPECT_EQ(page1.find("Gamma"), std::string::npos);
     EXPECT_NE(page2.find("Heading 2"), std::string::npos);
     EXPECT_NE(page2.find("Gamma"), std::string::npos);
+}
+
+TEST_F(OutputJobTest, TheStatusLineSaysWhereThePdfWentAndTheActiveWindowComesBack) {
+    QMdiArea *mdi = p.app().frame->mdi();
+    QMdiSubWindow *first = mdi->addSubWindow(new QWidget);
+    QMdiSubWindow *second = mdi->addSubWindow(new QWidget);
+    first->show();
+    second->show();
+    mdi->setActiveSubWindow(second);
+    OutputJob *job = app::open_output(p.app(), options(false));
+    ASSERT_NE(job, nullptr);
+    print_two_pages(*job);
+    // The job's windows take the focus; the user's window is given back.
+    mdi->setActiveSubWindow(first);
+    app::close_output(job);
+    EXPECT_EQ(mdi->activeSubWindow(), second);
+    EXPECT_EQ(p.status_text(), QStringLiteral("Printed to ") + QString::fromStdString(pdf));
 }
 
 TEST_F(OutputJobTest, TheClipboardGetsATabBeforeEachCellAndCrLfPerLine) {
