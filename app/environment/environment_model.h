@@ -222,6 +222,12 @@ struct FontSpec {                 // 56 bytes
     bool operator==(const FontSpec &) const = default;
 };
 
+// The labels that stand for the two ends of every headline's span, beside
+// the labels of groups and expressions.  Defined once: totals, reports and
+// their runs all compare stored labels with them.
+inline constexpr char kFirstColumn[] = "First Col";
+inline constexpr char kLastColumn[] = "Last Col";
+
 struct Headline {       // 101 bytes, shared by totals and reports
     CompiledText text;  // word 0, slot 2
     uint16_t at_line = 0;

@@ -46,10 +46,6 @@ constexpr uint16_t kDefaultWidth = 10;
 constexpr char kDefaultExpressionAlign = 'L';
 constexpr char kDefaultHeadlineAlign = 'C';
 
-// The two ends of every headline span.
-constexpr char kFirstColumn[] = "First Col";
-constexpr char kLastColumn[] = "Last Col";
-
 // An unsigned integer as typed into a number field: blanks around it,
 // decimal digits only, at most 65535.  None for anything else.
 std::optional<uint16_t> unsigned_field(std::string_view text);

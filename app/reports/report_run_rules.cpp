@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cctype>
 
+#include "app/environment/environment_model.h"
+
 namespace tess::app {
 namespace {
 

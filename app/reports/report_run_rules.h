@@ -46,9 +46,6 @@ ColumnLayout place_columns(const std::vector<ColumnInput> &inputs, int report_ch
 // Headlines
 // ---------------------------------------------------------------------
 
-// The labels a headline's span may name besides groups and expressions.
-inline constexpr std::string_view kFirstColumn = "First Col";
-inline constexpr std::string_view kLastColumn = "Last Col";
 
 struct LabelledColumn {
     std::string label;

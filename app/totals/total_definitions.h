@@ -67,10 +67,6 @@ constexpr size_t kRawGroupLength = 10;  // "Raw Value at Group:" combo
 constexpr size_t kExpressionLength = 10240;
 constexpr uint16_t kGroupColumnWidthMax = 32767;
 
-// Texts that stand for the ends of a headline's span.
-inline constexpr char kFirstColumn[] = "First Col";
-inline constexpr char kLastColumn[] = "Last Col";
-
 // An unsigned integer as typed: digits only, blanks around them allowed,
 // at most 65535.  None for anything else, an empty field included.
 std::optional<uint16_t> parse_unsigned(std::string_view text);

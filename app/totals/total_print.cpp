@@ -18,8 +18,6 @@ constexpr size_t kHeadlineText = 132;
 constexpr size_t kHeadingText = 132;
 constexpr size_t kLabelText = 80;
 constexpr size_t kRawValueText = 128;
-constexpr char kFirstCol[] = "First Col";
-constexpr char kLastCol[] = "Last Col";
 constexpr int kQuarter = 4;  // the gap below a rule: a quarter of a line
 
 bool same_text(std::string_view a, std::string_view b) {
@@ -468,9 +466,9 @@ TotalLayout lay_out_total(const TotalDefinition &t, const ColumnMetrics &total_f
 Column headline_span(const TotalDefinition &t, const TotalLayout &layout, const Headline &h) {
     const Column whole{0, layout.total_width, 0};
     auto column = [&](const std::string &label) -> Column {
-        if (same_text(label, kFirstCol))
+        if (same_text(label, kFirstColumn))
             return whole;
-        if (same_text(label, kLastCol)) {
+        if (same_text(label, kLastColumn)) {
             int best = -1;
             for (size_t e = 0; e < t.expressions.size(); ++e)
                 if (expression_printed(t.expressions[e]) &&

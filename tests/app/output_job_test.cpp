@@ -7,13 +7,13 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTimer>
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <cstring>
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -130,7 +130,8 @@ TEST_F(OutputJobTest, TwoPagesToThePdfFileTheProfileNames) {
     EXPECT_EQ(page_variable(p.app()), -1) << "CURPAGE is deleted at close";
 
     ASSERT_TRUE(QFile::exists(QString::fromStdString(pdf))) << pdf;
-    EXPECT_TRUE(std::regex_search(run_tool("pdfinfo", {QString::fromStdString(pdf)}), std::regex("Pages:\\s+2\\n")));
+    EXPECT_TRUE(QString::fromStdString(run_tool("pdfinfo", {QString::fromStdString(pdf)}))
+                    .contains(QRegularExpression(QStringLiteral("Pages:\\s+2\\n"))));
     const std::string text = run_tool("pdftotext", {"-layout", QString::fromStdString(pdf), "-"});
     const size_t feed = text.find('\f');
     ASSERT_NE(feed, std::string::npos);
