@@ -189,6 +189,23 @@ TEST_F(TotalRunTest, TheClipboardGetsOneLinePerPrintedRowThroughTheRunOptionsDia
         EXPECT_NE(entry.path().filename().string().rfind("$T", 0), 0u) << entry.path();
 }
 
+TEST_F(TotalRunTest, TheTotalFunctionRunsItByNameWithItsStoredOptions) {
+    app::TotalDefinition t = sales_total("");
+    t.clipboard = 1;
+    app().env.totals.push_back(t);
+    // As a script runs it: no run-options dialog, the name in any case.
+    TessParserEnv *env = DBPARSERLOCKENV(app().parser_env);
+    std::vector<char> code(4096);
+    char value[64] = {};
+    const char *source = "TOTAL('sales')";
+    ASSERT_EQ(DBPARSERCOMPILE(env, &source, code.data(), uint16_t(code.size())), 0);
+    EXPECT_EQ(DBPARSEREXECUTE(env, code.data(), nullptr, 0, value, sizeof value), 0);
+    DBPARSERUNLOCKENV(app().parser_env);
+    EXPECT_EQ(p.unexpected_dialogs(), 0);
+    EXPECT_EQ(p.boxes().size(), 0u);
+    EXPECT_EQ(lines_of(clipboard()), expected_lines());
+}
+
 TEST_F(TotalRunTest, WithoutATotalRunTotalOffersTheDefaultOne) {
     p.answer({TESS_IDYES});
     p.on_dialogs({[](TemplateDialog &d) {
