@@ -68,7 +68,6 @@
 // either all present or all absent.  After that no position within the
 // count, nor any slot, can lead a read outside the page.
 #include <algorithm>
-#include <bitset>
 #include <cstring>
 #include <memory>
 
@@ -300,18 +299,17 @@ uint16_t table_entry(const Index *, const unsigned char *b, int i) { return get1
 bool sound_page(const Index *x, const unsigned char *b, bool tree_page) {
     int max = x->max_keys;
     int n = get16(b);
-    if (n > max)
+    if (n > max || x->slot_at.size() != kNtxPageSize)
         return false;
-    int base = 2 * (max + 2);
-    std::bitset<kNtxPageSize> used;
+    // Every entry of the offset table names the start of a slot, and no
+    // slot twice.
+    uint8_t used[kNoSlot + 1] = {};
     for (int i = 0; i <= max; ++i) {
         int off = table_entry(x, b, i);
-        if (off < base || (off - base) % x->item_size != 0 || off + x->item_size > kNtxPageSize)
+        uint8_t slot = off < kNtxPageSize ? x->slot_at[static_cast<size_t>(off)] : kNoSlot;
+        if (slot == kNoSlot || used[slot])
             return false;
-        int slot = (off - base) / x->item_size;
-        if (used[static_cast<size_t>(slot)])
-            return false;
-        used[static_cast<size_t>(slot)] = true;
+        used[slot] = 1;
     }
     if (!tree_page)
         return true;
@@ -409,6 +407,10 @@ int16_t decode_header(Index *x) {
     x->max_keys = static_cast<uint16_t>(max);
     x->half = static_cast<uint16_t>(half);
     x->decimals = get16(h + kDecimalsAt);
+    x->slot_at.assign(kNtxPageSize, kNoSlot);
+    const int base = 2 * (max + 2);
+    for (int slot = 0; slot <= max; ++slot)
+        x->slot_at[static_cast<size_t>(base + slot * item)] = static_cast<uint8_t>(slot);
     return 0;
 }
 
