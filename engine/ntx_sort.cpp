@@ -4,6 +4,7 @@
 #include "engine/ntx_sort.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <new>
 #include <numeric>
@@ -128,6 +129,47 @@ uint64_t key_prefix(const unsigned char *key, int key_size) {
     return p;
 }
 
+// Orders entries of keys of at most sixteen bytes, added in ascending
+// record order, by their two prefixes: a least-significant-byte radix
+// sort, stable, so that equal keys keep their records in order.  Byte
+// positions that every key shares take no pass.  False, with the order
+// untouched, when the second array it needs cannot be had.
+bool radix_order(std::vector<SortEntry> &order, int key_size) {
+    constexpr int kBuckets = 256;
+    const size_t n = order.size();
+    auto byte_of = [](const SortEntry &e, int position) {
+        const uint64_t word = position < kPrefixBytes ? e.high : e.low;
+        return static_cast<size_t>((word >> (56 - 8 * (position % kPrefixBytes))) & 0xFF);
+    };
+    std::vector<std::array<size_t, kBuckets>> counts(static_cast<size_t>(key_size));
+    for (auto &c : counts)
+        c.fill(0);
+    for (const SortEntry &e : order)
+        for (int position = 0; position < key_size; ++position)
+            ++counts[static_cast<size_t>(position)][byte_of(e, position)];
+    std::vector<SortEntry> other;
+    try {
+        other.resize(n);
+    } catch (const std::bad_alloc &) {
+        return false;  // the comparison sort needs no second array
+    }
+    for (int position = key_size - 1; position >= 0; --position) {
+        std::array<size_t, kBuckets> &c = counts[static_cast<size_t>(position)];
+        if (std::find(c.begin(), c.end(), n) != c.end())
+            continue;  // every key has the same byte here
+        size_t at = 0;
+        for (size_t &bucket : c) {
+            const size_t here = bucket;
+            bucket = at;
+            at += here;
+        }
+        for (const SortEntry &e : order)
+            other[c[byte_of(e, position)]++] = e;
+        order.swap(other);
+    }
+    return true;
+}
+
 }  // namespace
 
 void sort_block(KeySort *s, int b) {
@@ -136,28 +178,34 @@ void sort_block(KeySort *s, int b) {
     const unsigned char *base = s->block[b].data();
     int key_size = s->key_size;
     std::vector<SortEntry> order(n);
+    bool records_ascending = true;
     for (size_t i = 0; i < n; ++i) {
         const unsigned char *key = base + i * item + kSortItemHead;
         order[i] = SortEntry{key_prefix(key, key_size), key_prefix(key + kPrefixBytes, key_size - kPrefixBytes),
                              get32(base + i * item + 4), static_cast<uint32_t>(i)};
+        records_ascending = records_ascending && (i == 0 || order[i - 1].record < order[i].record);
     }
-    // Beyond the first sixteen bytes the rest of the keys decide, then the
-    // record numbers, as compare_items orders them.
+    // Keys within the two prefixes, in record order as a build adds them,
+    // are sorted by their bytes; otherwise by comparison, where beyond the
+    // first sixteen bytes the rest of the keys decide, then the record
+    // numbers, as compare_items orders them.
     constexpr int kPrefixed = 2 * kPrefixBytes;
-    size_t rest = key_size > kPrefixed ? static_cast<size_t>(key_size - kPrefixed) : 0;
-    std::sort(order.begin(), order.end(), [base, item, rest](const SortEntry &x, const SortEntry &y) {
-        if (x.high != y.high)
-            return x.high < y.high;
-        if (x.low != y.low)
-            return x.low < y.low;
-        if (rest) {
-            int c = std::memcmp(base + x.at * item + kSortItemHead + kPrefixed,
-                                base + y.at * item + kSortItemHead + kPrefixed, rest);
-            if (c)
-                return c < 0;
-        }
-        return x.record < y.record;
-    });
+    if (key_size > kPrefixed || !records_ascending || !radix_order(order, key_size)) {
+        size_t rest = key_size > kPrefixed ? static_cast<size_t>(key_size - kPrefixed) : 0;
+        std::sort(order.begin(), order.end(), [base, item, rest](const SortEntry &x, const SortEntry &y) {
+            if (x.high != y.high)
+                return x.high < y.high;
+            if (x.low != y.low)
+                return x.low < y.low;
+            if (rest) {
+                int c = std::memcmp(base + x.at * item + kSortItemHead + kPrefixed,
+                                    base + y.at * item + kSortItemHead + kPrefixed, rest);
+                if (c)
+                    return c < 0;
+            }
+            return x.record < y.record;
+        });
+    }
     // The output buffer is free between merges: the block is gathered into
     // it in order and the two change places.
     unsigned char *out = s->output.data();
