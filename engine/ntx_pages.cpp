@@ -194,6 +194,7 @@ struct PageCache {
     size_t capacity = 1;  // slots to keep; more only while every one is held
     std::vector<std::unique_ptr<Slot>> slots;
     PageMap where;
+    std::vector<unsigned char> run_buffer;  // pages written together (write_run)
     Slot *oldest = nullptr;
     Slot *newest = nullptr;
 };
@@ -254,6 +255,36 @@ int16_t write_slot(Instance *in, Slot *s) {
     return 0;
 }
 
+// Writes s and, in the same write, the changed pages that follow it in the
+// file while they are cached and no operation holds them.  A changed page
+// that nothing holds loses nothing whenever it is written (the order of
+// a change of shape is kept by the pages it holds until they are
+// written), so pages that a build or a run of insertions left next to
+// each other leave the cache in one system call.
+int16_t write_run(Instance *in, PageCache *cache, Slot *s) {
+    constexpr size_t kRunPages = 32;
+    Slot *run[kRunPages] = {s};
+    size_t n = 1;
+    while (n < kRunPages) {
+        Slot *next = cache->where.find(s->owner, s->offset + static_cast<uint32_t>(n * kNtxPageSize));
+        if (!next || !next->changed || next->pins)
+            break;
+        run[n++] = next;
+    }
+    if (n == 1)
+        return write_slot(in, s);
+    cache->run_buffer.resize(kRunPages * kNtxPageSize);
+    for (size_t i = 0; i < n; ++i)
+        std::memcpy(cache->run_buffer.data() + i * kNtxPageSize, run[i]->bytes, kNtxPageSize);
+    if (!write_at(in, &s->owner->file, s->offset, cache->run_buffer.data(), n * kNtxPageSize)) {
+        msg().I = index_name_for_message(s->owner);
+        return file_failure(&s->owner->file, kErrIndexWrite);
+    }
+    for (size_t i = 0; i < n; ++i)
+        run[i]->changed = false;
+    return 0;
+}
+
 // A free slot; else a new one while the cache is below its capacity;
 // else the least recently used slot that no reference holds, written
 // first when it is changed; a new slot when every one is held.  The slot is
@@ -267,7 +298,7 @@ int16_t take_slot(Instance *in, PageCache *cache, Slot **out) {
     if (!best)
         best = add_slot(cache);
     if (best->owner && best->changed) {
-        int16_t rc = write_slot(in, best);
+        int16_t rc = write_run(in, cache, best);
         if (rc)
             return rc;
     }
@@ -637,9 +668,10 @@ int16_t free_page(Instance *in, Index *x, PageRef *page) {
 
 int16_t flush_index(Instance *in, Index *x) {
     if (in->page_cache) {
-        for (auto &slot : cache_of(in)->slots)
+        PageCache *cache = cache_of(in);
+        for (auto &slot : cache->slots)
             if (slot->owner == x && slot->changed) {
-                int16_t rc = write_slot(in, slot.get());
+                int16_t rc = slot->pins ? write_slot(in, slot.get()) : write_run(in, cache, slot.get());
                 if (rc)
                     return rc;
             }
