@@ -16,6 +16,7 @@ constexpr int kNtxMaxKeySize = 256;
 constexpr int kNtxExprSize = 256;  // key expression text, NUL included
 constexpr int kNtxCodeSize = 256;  // compiled key expression
 constexpr int kNtxPathLevels = 16;
+constexpr uint8_t kNoSlot = 0xFF;
 
 // One level of the search path: the page and the position in it that the
 // last search or walk went through.
@@ -32,12 +33,17 @@ struct Index {
     uint32_t next_page = 0;                   // where a new page goes outside shared use
     std::vector<char> code;                   // compiled key expression, kNtxCodeSize bytes
     char key_type = 'C';                      // C D L N R: the key expression's result type
+    int16_t key_field = -1;                   // the field the key expression is, when it is one alone
     // From the header, checked against each other when the file was opened.
     uint16_t key_size = 0;
     uint16_t decimals = 0;
     uint16_t item_size = 0;
     uint16_t max_keys = 0;
     uint16_t half = 0;
+    // The item slot that starts at each offset of a page, kNoSlot where
+    // none does: a page read from the file is checked by lookups, not
+    // divisions.
+    std::vector<uint8_t> slot_at;
     PathLevel path[kNtxPathLevels];  // the search path of the last operation
     uint16_t depth = 0;              // levels of path in use; 0: no position
     uint16_t path_counter = 0;       // the change counter when the path was made

@@ -219,7 +219,7 @@ int16_t write_work_files(Instance *in, Area *a, int old_memo_fd, WorkFiles &work
         }
         for (size_t r = 0; r < n; ++r) {
             if (progress.handle)
-                GORUNNING(progress.handle);
+                progress.tick();
             char *record = records.data() + r * record_length;
             for (const Field &f : a->fields) {
                 if (f.type != 'M')
@@ -252,7 +252,7 @@ int16_t write_work_files(Instance *in, Area *a, int old_memo_fd, WorkFiles &work
         return kErrWrite;
     table_print->add(&end, 1);
     if (progress.handle)
-        ENDRUNNING(progress.handle);
+        progress.end();
 
     // The memo file's header with the mark of the new table; an empty
     // memo file is its header and one end byte.

@@ -9,7 +9,12 @@
 // before the parent and the parent before the page that gave them up (or
 // is freed), so that a kill between two writes leaves every other key
 // reachable in the file.  The same holds for an entry of an inner page
-// replaced by its predecessor: the inner page is written first.
+// replaced by its predecessor: the inner page is written first.  A page
+// that only gave entries up, with nothing to write after it (the leaf
+// that gave its last entry to the inner page, the sibling that lent
+// entries), waits in the cache outside shared use: what it gave is in the
+// file at its new place, and the file holds it twice until the page is
+// written.
 #include "engine/ntx.h"
 
 namespace tess::engine {
@@ -59,7 +64,7 @@ int16_t repair(Instance *in, Index *x, uint32_t parent_offset, int c, bool *merg
             sibling.set_count(static_cast<uint16_t>(ns - m));
             if ((rc = mark_written(in, x, child)) != 0 || (rc = mark_written(in, x, parent)) != 0)
                 return rc;
-            return mark_written(in, x, sibling);
+            return mark_changed(in, x, sibling);
         }
         sibling.insert(ns, sibling.child(ns), separator.record, separator.key);
         for (int i = 0; i < nc; ++i) {
@@ -93,7 +98,7 @@ int16_t repair(Instance *in, Index *x, uint32_t parent_offset, int c, bool *merg
             sibling.remove(0);
         if ((rc = mark_written(in, x, child)) != 0 || (rc = mark_written(in, x, parent)) != 0)
             return rc;
-        return mark_written(in, x, sibling);
+        return mark_changed(in, x, sibling);
     }
     for (int i = 0; i < ns; ++i) {
         Entry e = entry_of(sibling, i);

@@ -11,7 +11,10 @@
 // the page that gave up an entry; or the new root and the header), and
 // last the pages that gave their upper halves away, from the top down.
 // A plain insertion into a leaf with room waits in the cache outside
-// shared use; it loses nothing whenever it is written.
+// shared use; it loses nothing whenever it is written.  So does the page
+// that gave up an entry to a rotation when nothing else waits to be
+// written after it: the entry it gave is in the file at its new place
+// already, and until the page is written the file holds it twice.
 #include <cstring>
 #include <vector>
 
@@ -38,13 +41,14 @@ int position_above(const PageRef &page, const unsigned char *key, uint32_t recor
     return lo;
 }
 
-// Writes the pages in the order given.
-int16_t written(Instance *in, Index *x, PageRef &a, PageRef &b, PageRef &c) {
+// Writes the pages in the order given; the last, which only gave up an
+// entry, waits in the cache (outside shared use) when last_may_wait.
+int16_t written(Instance *in, Index *x, PageRef &a, PageRef &b, PageRef &c, bool last_may_wait) {
     int16_t rc = mark_written(in, x, a);
     if (!rc)
         rc = mark_written(in, x, b);
     if (!rc)
-        rc = mark_written(in, x, c);
+        rc = last_may_wait ? mark_changed(in, x, c) : mark_written(in, x, c);
     return rc;
 }
 
@@ -203,14 +207,14 @@ int16_t insert_entry(Instance *in, Index *x, const unsigned char *key, uint32_t 
                     return rc;
                 if (sibling.count() < x->max_keys) {
                     rotate_left(x, parent, q, sibling, page, p, e);
-                    return finish(written(in, x, sibling, parent, page));
+                    return finish(written(in, x, sibling, parent, page, split_pages.empty()));
                 }
             } else if (parent.count() > 0) {
                 if ((rc = fetch_page(in, x, parent.child(1), &sibling)) != 0)
                     return rc;
                 if (sibling.count() < x->max_keys) {
                     rotate_right(parent, sibling, page, p, e);
-                    return finish(written(in, x, sibling, parent, page));
+                    return finish(written(in, x, sibling, parent, page, split_pages.empty()));
                 }
             }
         }

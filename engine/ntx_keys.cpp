@@ -42,6 +42,31 @@ int16_t language_evaluator(Instance *in, Area *, Index *x, const char *image, bo
     return 0;
 }
 
+// A key that is one field of its table, taken from the record without
+// running its code: the bytes the code would give (a logical as "T" or
+// "F") in the key form of the field's type.
+void field_key(const Area *a, const Index *x, const char *image, unsigned char *key) {
+    const Field &f = a->fields[static_cast<size_t>(x->key_field)];
+    char *out = reinterpret_cast<char *>(key);
+    std::memcpy(out, image + f.offset, f.length);
+    if (f.type == 'L')
+        out[0] = out[0] == 'T' ? 'T' : 'F';
+    else if (f.type == 'N')
+        sortable_key(out, static_cast<int>(f.length));
+}
+
+// The field that the compiled key reads when it is one field alone and its
+// value has the key's type and size, else -1.
+int16_t key_field_of(const Area *a, const Index *x, char type, int size) {
+    int16_t area = 0, field = 0;
+    if (!lang::single_field_code(x->code.data(), &area, &field) || area != a->number || field < 0 ||
+        static_cast<size_t>(field) >= a->fields.size())
+        return -1;
+    const Field &f = a->fields[static_cast<size_t>(field)];
+    const bool plain = f.type == 'C' || f.type == 'N' || f.type == 'D' || f.type == 'L';
+    return plain && f.type == type && f.length == size ? field : -1;
+}
+
 int16_t evaluate(Instance *in, Area *a, Index *x, const char *image, bool terminated, KeyValue *out) {
     SelectedArea selected(in, a);
     return g_evaluator(in, a, x, image, terminated, out);
@@ -66,6 +91,7 @@ int16_t compile_key_shape(Instance *in, Area *a, Index *x, char *type, int *size
     const char *text = reinterpret_cast<const char *>(x->header + 22);
     std::string expression(text, strnlen(text, kNtxExprSize - 1));
     x->code.assign(kNtxCodeSize, '\0');
+    x->key_field = -1;
     int16_t rc = 0;
     {
         // Keys bind the fields of their own table when compiled, whatever
@@ -110,6 +136,7 @@ int16_t compile_key_shape(Instance *in, Area *a, Index *x, char *type, int *size
         msg().I = index_name_for_message(x);
         return kErrKeySize;
     }
+    x->key_field = key_field_of(a, x, *type, *size);
     return 0;
 }
 
@@ -146,6 +173,12 @@ int16_t build_key(Instance *in, Area *a, Index *x, const char *image, bool termi
             std::memcpy(plain.data() + f.offset, src, n);
         }
         image = plain.data();
+    }
+    // The language's own evaluator would give the field's bytes; one put in
+    // its place decides every key itself.
+    if (x->key_field >= 0 && g_evaluator == language_evaluator) {
+        field_key(a, x, image, key);
+        return 0;
     }
     KeyValue v;
     int16_t rc = evaluate(in, a, x, image, false, &v);

@@ -68,7 +68,6 @@
 // either all present or all absent.  After that no position within the
 // count, nor any slot, can lead a read outside the page.
 #include <algorithm>
-#include <bitset>
 #include <cstring>
 #include <memory>
 
@@ -195,6 +194,7 @@ struct PageCache {
     size_t capacity = 1;  // slots to keep; more only while every one is held
     std::vector<std::unique_ptr<Slot>> slots;
     PageMap where;
+    std::vector<unsigned char> run_buffer;  // pages written together (write_run)
     Slot *oldest = nullptr;
     Slot *newest = nullptr;
 };
@@ -255,6 +255,36 @@ int16_t write_slot(Instance *in, Slot *s) {
     return 0;
 }
 
+// Writes s and, in the same write, the changed pages that follow it in the
+// file while they are cached and no operation holds them.  A changed page
+// that nothing holds loses nothing whenever it is written (the order of
+// a change of shape is kept by the pages it holds until they are
+// written), so pages that a build or a run of insertions left next to
+// each other leave the cache in one system call.
+int16_t write_run(Instance *in, PageCache *cache, Slot *s) {
+    constexpr size_t kRunPages = 32;
+    Slot *run[kRunPages] = {s};
+    size_t n = 1;
+    while (n < kRunPages) {
+        Slot *next = cache->where.find(s->owner, s->offset + static_cast<uint32_t>(n * kNtxPageSize));
+        if (!next || !next->changed || next->pins)
+            break;
+        run[n++] = next;
+    }
+    if (n == 1)
+        return write_slot(in, s);
+    cache->run_buffer.resize(kRunPages * kNtxPageSize);
+    for (size_t i = 0; i < n; ++i)
+        std::memcpy(cache->run_buffer.data() + i * kNtxPageSize, run[i]->bytes, kNtxPageSize);
+    if (!write_at(in, &s->owner->file, s->offset, cache->run_buffer.data(), n * kNtxPageSize)) {
+        msg().I = index_name_for_message(s->owner);
+        return file_failure(&s->owner->file, kErrIndexWrite);
+    }
+    for (size_t i = 0; i < n; ++i)
+        run[i]->changed = false;
+    return 0;
+}
+
 // A free slot; else a new one while the cache is below its capacity;
 // else the least recently used slot that no reference holds, written
 // first when it is changed; a new slot when every one is held.  The slot is
@@ -268,7 +298,7 @@ int16_t take_slot(Instance *in, PageCache *cache, Slot **out) {
     if (!best)
         best = add_slot(cache);
     if (best->owner && best->changed) {
-        int16_t rc = write_slot(in, best);
+        int16_t rc = write_run(in, cache, best);
         if (rc)
             return rc;
     }
@@ -300,18 +330,17 @@ uint16_t table_entry(const Index *, const unsigned char *b, int i) { return get1
 bool sound_page(const Index *x, const unsigned char *b, bool tree_page) {
     int max = x->max_keys;
     int n = get16(b);
-    if (n > max)
+    if (n > max || x->slot_at.size() != kNtxPageSize)
         return false;
-    int base = 2 * (max + 2);
-    std::bitset<kNtxPageSize> used;
+    // Every entry of the offset table names the start of a slot, and no
+    // slot twice.
+    uint8_t used[kNoSlot + 1] = {};
     for (int i = 0; i <= max; ++i) {
         int off = table_entry(x, b, i);
-        if (off < base || (off - base) % x->item_size != 0 || off + x->item_size > kNtxPageSize)
+        uint8_t slot = off < kNtxPageSize ? x->slot_at[static_cast<size_t>(off)] : kNoSlot;
+        if (slot == kNoSlot || used[slot])
             return false;
-        int slot = (off - base) / x->item_size;
-        if (used[static_cast<size_t>(slot)])
-            return false;
-        used[static_cast<size_t>(slot)] = true;
+        used[slot] = 1;
     }
     if (!tree_page)
         return true;
@@ -409,6 +438,10 @@ int16_t decode_header(Index *x) {
     x->max_keys = static_cast<uint16_t>(max);
     x->half = static_cast<uint16_t>(half);
     x->decimals = get16(h + kDecimalsAt);
+    x->slot_at.assign(kNtxPageSize, kNoSlot);
+    const int base = 2 * (max + 2);
+    for (int slot = 0; slot <= max; ++slot)
+        x->slot_at[static_cast<size_t>(base + slot * item)] = static_cast<uint8_t>(slot);
     return 0;
 }
 
@@ -635,9 +668,10 @@ int16_t free_page(Instance *in, Index *x, PageRef *page) {
 
 int16_t flush_index(Instance *in, Index *x) {
     if (in->page_cache) {
-        for (auto &slot : cache_of(in)->slots)
+        PageCache *cache = cache_of(in);
+        for (auto &slot : cache->slots)
             if (slot->owner == x && slot->changed) {
-                int16_t rc = write_slot(in, slot.get());
+                int16_t rc = slot->pins ? write_slot(in, slot.get()) : write_run(in, cache, slot.get());
                 if (rc)
                     return rc;
             }

@@ -4,6 +4,7 @@
 #include "engine/ntx_sort.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <new>
 #include <numeric>
@@ -106,22 +107,67 @@ int compare_items(const unsigned char *a, const unsigned char *b, int key_size) 
 
 namespace {
 
-// What the in-memory sort orders: the first eight key bytes as one
-// big-endian number (zero-padded), so that most comparisons are one
-// integer comparison on the array itself rather than a call on two items
+// What the in-memory sort orders: the first sixteen key bytes as two
+// big-endian numbers (zero-padded), so that a comparison of keys of up to
+// sixteen bytes (a numeric key is ten, or eleven plus its decimals) is two
+// integer comparisons on the array itself rather than a call on two items
 // elsewhere in the block.
 struct SortEntry {
-    uint64_t prefix;
+    uint64_t high;
+    uint64_t low;
     uint32_t record;
     uint32_t at;  // the item's place in the block
 };
 
+constexpr int kPrefixBytes = 8;
+
 uint64_t key_prefix(const unsigned char *key, int key_size) {
     uint64_t p = 0;
-    int n = std::min(key_size, 8);
+    int n = std::clamp(key_size, 0, kPrefixBytes);
     for (int i = 0; i < n; ++i)
         p |= static_cast<uint64_t>(key[i]) << (56 - 8 * i);
     return p;
+}
+
+// Orders entries of keys of at most sixteen bytes, added in ascending
+// record order, by their two prefixes: a least-significant-byte radix
+// sort, stable, so that equal keys keep their records in order.  Byte
+// positions that every key shares take no pass.  False, with the order
+// untouched, when the second array it needs cannot be had.
+bool radix_order(std::vector<SortEntry> &order, int key_size) {
+    constexpr int kBuckets = 256;
+    const size_t n = order.size();
+    auto byte_of = [](const SortEntry &e, int position) {
+        const uint64_t word = position < kPrefixBytes ? e.high : e.low;
+        return static_cast<size_t>((word >> (56 - 8 * (position % kPrefixBytes))) & 0xFF);
+    };
+    std::vector<std::array<size_t, kBuckets>> counts(static_cast<size_t>(key_size));
+    for (auto &c : counts)
+        c.fill(0);
+    for (const SortEntry &e : order)
+        for (int position = 0; position < key_size; ++position)
+            ++counts[static_cast<size_t>(position)][byte_of(e, position)];
+    std::vector<SortEntry> other;
+    try {
+        other.resize(n);
+    } catch (const std::bad_alloc &) {
+        return false;  // the comparison sort needs no second array
+    }
+    for (int position = key_size - 1; position >= 0; --position) {
+        std::array<size_t, kBuckets> &c = counts[static_cast<size_t>(position)];
+        if (std::find(c.begin(), c.end(), n) != c.end())
+            continue;  // every key has the same byte here
+        size_t at = 0;
+        for (size_t &bucket : c) {
+            const size_t here = bucket;
+            bucket = at;
+            at += here;
+        }
+        for (const SortEntry &e : order)
+            other[c[byte_of(e, position)]++] = e;
+        order.swap(other);
+    }
+    return true;
 }
 
 }  // namespace
@@ -132,23 +178,34 @@ void sort_block(KeySort *s, int b) {
     const unsigned char *base = s->block[b].data();
     int key_size = s->key_size;
     std::vector<SortEntry> order(n);
+    bool records_ascending = true;
     for (size_t i = 0; i < n; ++i) {
-        const unsigned char *it = base + i * item;
-        order[i] = SortEntry{key_prefix(it + kSortItemHead, key_size), get32(it + 4), static_cast<uint32_t>(i)};
+        const unsigned char *key = base + i * item + kSortItemHead;
+        order[i] = SortEntry{key_prefix(key, key_size), key_prefix(key + kPrefixBytes, key_size - kPrefixBytes),
+                             get32(base + i * item + 4), static_cast<uint32_t>(i)};
+        records_ascending = records_ascending && (i == 0 || order[i - 1].record < order[i].record);
     }
-    // Beyond the first eight bytes the rest of the keys decide, then the
-    // record numbers, as compare_items orders them.
-    size_t rest = key_size > 8 ? static_cast<size_t>(key_size - 8) : 0;
-    std::sort(order.begin(), order.end(), [base, item, rest](const SortEntry &x, const SortEntry &y) {
-        if (x.prefix != y.prefix)
-            return x.prefix < y.prefix;
-        if (rest) {
-            int c = std::memcmp(base + x.at * item + kSortItemHead + 8, base + y.at * item + kSortItemHead + 8, rest);
-            if (c)
-                return c < 0;
-        }
-        return x.record < y.record;
-    });
+    // Keys within the two prefixes, in record order as a build adds them,
+    // are sorted by their bytes; otherwise by comparison, where beyond the
+    // first sixteen bytes the rest of the keys decide, then the record
+    // numbers, as compare_items orders them.
+    constexpr int kPrefixed = 2 * kPrefixBytes;
+    if (key_size > kPrefixed || !records_ascending || !radix_order(order, key_size)) {
+        size_t rest = key_size > kPrefixed ? static_cast<size_t>(key_size - kPrefixed) : 0;
+        std::sort(order.begin(), order.end(), [base, item, rest](const SortEntry &x, const SortEntry &y) {
+            if (x.high != y.high)
+                return x.high < y.high;
+            if (x.low != y.low)
+                return x.low < y.low;
+            if (rest) {
+                int c = std::memcmp(base + x.at * item + kSortItemHead + kPrefixed,
+                                    base + y.at * item + kSortItemHead + kPrefixed, rest);
+                if (c)
+                    return c < 0;
+            }
+            return x.record < y.record;
+        });
+    }
     // The output buffer is free between merges: the block is gathered into
     // it in order and the two change places.
     unsigned char *out = s->output.data();
@@ -185,7 +242,7 @@ int16_t sort_add(KeySort *s, uint32_t record, const unsigned char *key) {
     std::memcpy(item + kSortItemHead, key, static_cast<size_t>(s->key_size));
     ++s->filled[c];
     ++s->items;
-    GORUNNING(s->progress.handle);
+    s->progress.tick();
     if (s->filled[c] < s->capacity)
         return 0;
     sort_block(s, c);
@@ -209,7 +266,7 @@ int16_t sort_finish(KeySort *s) {
     int16_t rc = 0;
     if (s->spilled > 0 && s->filled[0] + s->filled[1] > 0)
         rc = spill_blocks(s);
-    ENDRUNNING(s->progress.handle);
+    s->progress.end();
     if (rc)
         return rc;
     return merge_passes(s);

@@ -177,11 +177,10 @@ int16_t merge_passes(KeySort *s) {
             return rc;
         char message[64];
         std::snprintf(message, sizeof message, "Merging Blocks, step %d of %d", step, announced);
-        RESETRUNNING(s->progress.handle, static_cast<int32_t>(s->total), message);
+        s->progress.reset(static_cast<int32_t>(s->total), message);
         Writer w{s, &next, 0};
-        uint16_t progress = s->progress.handle;
-        auto sink = [&w, progress](const unsigned char *item) {
-            GORUNNING(progress);
+        auto sink = [&w, s](const unsigned char *item) {
+            s->progress.tick();
             return put(w, item);
         };
         for (uint64_t j = 0; j < p && !rc; j += 2) {
@@ -206,10 +205,9 @@ int16_t merge_passes(KeySort *s) {
 }
 
 int16_t sort_deliver(KeySort *s, const ItemSink &sink) {
-    RESETRUNNING(s->progress.handle, static_cast<int32_t>(s->total), "Building Index...");
-    uint16_t progress = s->progress.handle;
-    auto counted = [&sink, progress](const unsigned char *item) {
-        GORUNNING(progress);
+    s->progress.reset(static_cast<int32_t>(s->total), "Building Index...");
+    auto counted = [&sink, s](const unsigned char *item) {
+        s->progress.tick();
         return sink(item);
     };
     Reader a, b;

@@ -105,7 +105,7 @@ int16_t copy_kept_records(Instance *in, Area *a, const std::string &work_name, i
         }
         size_t filled = 0;
         for (size_t i = 0; i < records; ++i) {
-            GORUNNING(progress.handle);
+            progress.tick();
             const char *record = in_buffer.data() + i * length;
             if (record[0] == '*')
                 continue;
@@ -119,7 +119,7 @@ int16_t copy_kept_records(Instance *in, Area *a, const std::string &work_name, i
         done += static_cast<uint32_t>(records);
         *kept += static_cast<uint32_t>(filled);
     }
-    ENDRUNNING(progress.handle);
+    progress.end();
     return 0;
 }
 

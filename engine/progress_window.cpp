@@ -26,6 +26,25 @@ struct Running {
 
 Running *running_of(uint16_t h) { return h ? platform::handle_as<Running>(h, platform::HandleKind::Block) : nullptr; }
 
+// items more counted: the bar grows by their share and is drawn again
+// once step items have been counted since its last drawing.
+void advance_running(Running *r, int items) {
+    if (!r)
+        return;
+    r->position += r->units_per_step * items;
+    if (r->position > r->bar_width)
+        r->position = r->bar_width;
+    if ((r->steps += items) < r->step)
+        return;
+    int edge = static_cast<int>(r->position);
+    if (edge != r->drawn) {
+        if (r->window)
+            platform::ui().progressFill(r->window, r->drawn, edge);
+        r->drawn = edge;
+    }
+    r->steps = 0;
+}
+
 double units_for(int width, int32_t total) { return total > 0 ? static_cast<double>(width) / total : 1.0; }
 
 std::string total_text(int32_t total) {
@@ -70,23 +89,7 @@ TESS_API uint16_t CREATERUNNING(uint16_t owner, int32_t total, int16_t step, con
 }
 
 TESS_API void GORUNNING(uint16_t running) {
-    unreported_void([&] {
-        Running *r = running_of(running);
-        if (!r)
-            return;
-        r->position += r->units_per_step;
-        if (r->position > r->bar_width)
-            r->position = r->bar_width;
-        if (++r->steps < r->step)
-            return;
-        int edge = static_cast<int>(r->position);
-        if (edge != r->drawn) {
-            if (r->window)
-                platform::ui().progressFill(r->window, r->drawn, edge);
-            r->drawn = edge;
-        }
-        r->steps = 0;
-    });
+    unreported_void([&] { advance_running(running_of(running), 1); });
 }
 
 TESS_API void RESETRUNNING(uint16_t running, int32_t total, const char *message) {
@@ -146,6 +149,7 @@ Odometer::~Odometer() { destroy(); }
 void Odometer::open(Instance *in, uint32_t total, const std::string &source, const std::string &target,
                     const char *message) {
     destroy();
+    step = in->odometer_step;
     handle = CREATERUNNING(in->owner_window, static_cast<int32_t>(total), in->odometer_step,
                            in->caption[0] ? in->caption : nullptr, source.substr(0, 64).c_str(),
                            target.substr(0, 64).c_str(), message);
@@ -155,6 +159,23 @@ void Odometer::destroy() {
     if (handle)
         DESTROYRUNNING(handle);
     handle = 0;
+    pending = 0;
+}
+
+void Odometer::advance() {
+    const int items = pending;
+    pending = 0;
+    unreported_void([&] { advance_running(running_of(handle), items); });
+}
+
+void Odometer::reset(int32_t total, const char *message) {
+    pending = 0;
+    RESETRUNNING(handle, total, message);
+}
+
+void Odometer::end() {
+    pending = 0;
+    ENDRUNNING(handle);
 }
 
 }  // namespace tess::engine

@@ -186,7 +186,7 @@ int16_t convert_records(Instance *in, Area *a, const std::vector<FieldPlan> &pla
             return file_failure(&a->file, kErrRead);
         }
         for (size_t i = 0; i < records; ++i) {
-            GORUNNING(progress.handle);
+            progress.tick();
             char *record = new_buffer.data() + filled * new_length;
             std::memset(record, ' ', new_length);
             for (const FieldPlan &p : plans)
@@ -202,7 +202,7 @@ int16_t convert_records(Instance *in, Area *a, const std::vector<FieldPlan> &pla
         msg().D = work_name.substr(0, 64);
         return kErrWrite;
     }
-    ENDRUNNING(progress.handle);
+    progress.end();
     return 0;
 }
 

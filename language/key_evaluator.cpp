@@ -9,6 +9,7 @@
 #include <limits>
 
 #include "language/interpreter.h"
+#include "language/opcodes.h"
 #include "language/parser_env.h"
 
 namespace tess::lang {
@@ -126,6 +127,17 @@ int16_t evaluate_expression(uint16_t handle, const char *code, const char *image
     if (rc && outermost)
         DBPARSERRESET(handle);
     return rc;
+}
+
+bool single_field_code(const char *code, int16_t *area, int16_t *field) {
+    const auto *op = reinterpret_cast<const unsigned char *>(code);
+    // A field operation is its code and two 16-bit numbers, area and field.
+    constexpr int kFieldOperation = 5;
+    if (!op || op[0] != kPushField || op[kFieldOperation] != kEnd)
+        return false;
+    *area = static_cast<int16_t>(op[1] | (op[2] << 8));
+    *field = static_cast<int16_t>(op[3] | (op[4] << 8));
+    return true;
 }
 
 int16_t exchange_index_mode(uint16_t handle, int16_t mode) {

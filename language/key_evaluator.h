@@ -33,6 +33,12 @@ int16_t compile_expression(uint16_t handle, const char *text, char *code, size_t
 // stack is the host's to clear.
 int16_t evaluate_expression(uint16_t handle, const char *code, const char *image, bool terminated, Evaluation *out);
 
+// The area and field that code reads when it is one field and nothing
+// else (the commonest index key); false for any other code.  Its value on
+// a record is that field's bytes, a logical's as "T" or "F", which a
+// caller holding the record may take without running the code.
+bool single_field_code(const char *code, int16_t *area, int16_t *field);
+
 // The environment held for a run of evaluations on the same table (an
 // index build evaluates one key per record): locked and in index mode
 // once, for the life of the object, so that each evaluate_expression on

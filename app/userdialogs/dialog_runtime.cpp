@@ -92,6 +92,15 @@ private:
     void open(TemplateDialog &d) {
         run_state().window = &d;
         run_state().fill_again = [this, &d] { open(d); };
+        // INITCONTROLS from an expression that the filling itself runs
+        // (the on-entry expression, a value) would fill again without end.
+        if (filling_)
+            return;
+        filling_ = true;
+        struct Filled {
+            bool &flag;
+            ~Filled() { flag = false; }
+        } filled{filling_};
         if (has_text(record().on_entry.text) && !condition_met(app_, record().on_entry, area_)) {
             end(d, 0);
             return;
@@ -299,6 +308,7 @@ private:
     std::vector<DialogChainEntry> *chain_;
     int position_;
     std::vector<QString> shown_;
+    bool filling_ = false;
 };
 
 int run_one(AppState &app, QWidget *owner, int dialog, int16_t area, std::vector<DialogChainEntry> *chain,

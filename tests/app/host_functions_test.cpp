@@ -310,6 +310,13 @@ TEST(HostFunctions, InitControlsFillsTheRunningDialogAgain) {
         EXPECT_TRUE(dlg.ended());
     }});
     EXPECT_EQ(app::run_dialog(p.app(), nullptr, "INIT", 0), 0);
+
+    // Called while the controls are being filled, it does not fill them
+    // again without end.
+    p.app().env.dialogs[0].on_entry.text = "{INITCONTROLS(); MAYOPEN := .T.}";
+    p.app().env.dialogs[0].on_entry.code.clear();
+    p.on_dialogs({[](platform::qt::TemplateDialog &dlg) { dlg.press(platform::qt::IDOK); }});
+    EXPECT_EQ(app::run_dialog(p.app(), nullptr, "INIT", 0), 1);
     EXPECT_EQ(p.unexpected_dialogs(), 0);
 }
 

@@ -433,6 +433,36 @@ int16_t failing_on_boom(tess::engine::Instance *in, tess::engine::Area *a, tess:
     return g_inner(in, a, x, image, terminated, out);
 }
 
+// Passes every key on to the language: with an evaluator of its own in
+// place, the engine runs each key's code, one field alone included.
+int16_t through_language(tess::engine::Instance *in, tess::engine::Area *a, tess::engine::Index *x, const char *image,
+                         bool terminated, tess::engine::KeyValue *out) {
+    return g_inner(in, a, x, image, terminated, out);
+}
+
+TEST_F(IndexBuild, AKeyOfOneFieldIsTheKeyItsCodeGives) {
+    const std::vector<FieldSpec> fields = {{"NAME", 'C', 10}, {"AMOUNT", 'N', 8, 2}, {"DAY", 'D', 8}, {"PAID", 'L', 1}};
+    std::vector<RecordSpec> records = mixed_records(500, 5);
+    const char *logicals[] = {"T", "F", " ", "?", "Y", "t"};
+    for (size_t i = 0; i < records.size(); ++i)
+        records[i].values.push_back(logicals[i % std::size(logicals)]);
+    records[7].values[1] = "";  // a blank amount
+    open_table(fields, records);
+    for (const char *field : {"NAME", "AMOUNT", "DAY", "PAID", "paid"}) {
+        SCOPED_TRACE(field);
+        NtxCheck taken = check_ntx(built("TAKEN", field));
+        g_inner = tess::engine::set_key_evaluator(through_language);
+        NtxCheck run = check_ntx(built("RUN", field));
+        tess::engine::set_key_evaluator(g_inner);
+        ASSERT_EQ(taken.error, "");
+        ASSERT_EQ(run.error, "");
+        ASSERT_EQ(taken.entries.size(), records.size());
+        EXPECT_EQ(keys_of(taken), keys_of(run));
+        for (size_t i = 0; i < taken.entries.size(); ++i)
+            ASSERT_EQ(taken.entries[i].record, run.entries[i].record) << i;
+    }
+}
+
 TEST_F(IndexBuild, AKeyFailingMidwayLeavesNeitherIndexNorTemporaryFiles) {
     std::vector<RecordSpec> records = mixed_records(700, 11);
     records[650].values[0] = "BOOM";
