@@ -218,6 +218,9 @@ QWidget *TemplateDialog::make_control(const ControlTemplate &c, size_t index, co
             auto *e = new QPlainTextEdit(this);
             e->setPlainText(c.text);
             e->setReadOnly(low & ES_READONLY);
+            // Tab goes on to the next control, as in every field of a dialog;
+            // Enter is what starts a new line.
+            e->setTabChangesFocus(true);
             e->setLineWrapMode((low & ES_AUTOHSCROLL) || (c.style & WS_HSCROLL) ? QPlainTextEdit::NoWrap
                                                                                 : QPlainTextEdit::WidgetWidth);
             e->setVerticalScrollBarPolicy((c.style & WS_VSCROLL) ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff);

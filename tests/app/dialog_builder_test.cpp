@@ -190,6 +190,22 @@ TEST(DialogBuilder, ListAndComboItemsByIdSortedWhenTheStyleSays) {
     EXPECT_EQ(seen.back().code, LBN_SELCHANGE);
 }
 
+TEST(DialogBuilder, TabLeavesAMultiLineEditAndEnterStaysInIt) {
+    TemplateDialog d(sample(), {}, nullptr);
+    set_dialog_observer([](TemplateDialog &dlg) {
+        QWidget *edit = dlg.control(110);
+        edit->setFocus();
+        QTest::keyClick(edit, Qt::Key_Return);
+        QTest::keyClick(edit, Qt::Key_Tab);
+        EXPECT_EQ(dlg.text(110), QStringLiteral("\n")) << "Tab is not typed into the text";
+        EXPECT_NE(dlg.focusWidget(), edit);
+        EXPECT_FALSE(dlg.ended()) << "Enter in a multi-line edit does not press Ok";
+        dlg.end(IDCANCEL);
+    });
+    EXPECT_EQ(d.run(), IDCANCEL);
+    set_dialog_observer(nullptr);
+}
+
 TEST(DialogBuilder, EnterEscapeAndEndGiveTheResult) {
     // Without a procedure, Ok and Cancel end the dialog with their ids.
     {
