@@ -186,6 +186,10 @@ int main(int argc, char **argv) {
     const int count = argc > 1 ? std::atoi(argv[1]) : 1000000;
     const std::string dir = argc > 2 ? argv[2] : std::filesystem::temp_directory_path().string();
     const int repetitions = argc > 3 ? std::max(1, std::atoi(argv[3])) : 3;
+    // "single" runs the engine out of shared use (one program on the
+    // tables: no locks, no header rereads); by default it is in shared use,
+    // as the program starts.
+    const bool single = argc > 4 && std::string(argv[4]) == "single";
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
     QApplication qapp(argc, argv);
     tess::app::AppState app;
@@ -199,6 +203,8 @@ int main(int argc, char **argv) {
     write_table(table, count);
     const uint16_t engine = app.engine;
     DBSETDLL(engine, TESS_SET_ODOMETER_STEP, 1000);
+    if (single)
+        DBSETDLL(engine, TESS_SET_SHARED, 0);
     DBSELECTDLL(engine, 0);
     if (DBUSEDLL(engine, table.c_str()) != 0 || DBSETALIASDLL(engine, "SALES") != 0) {
         std::fprintf(stderr, "total_bench: %s does not open\n", table.c_str());
