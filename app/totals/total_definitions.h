@@ -68,8 +68,8 @@ constexpr size_t kExpressionLength = 10240;
 constexpr uint16_t kGroupColumnWidthMax = 32767;
 
 // Texts that stand for the ends of a headline's span.
-inline constexpr char kFirstColumn[] = "First Col";
-inline constexpr char kLastColumn[] = "Last Col";
+constexpr char kFirstColumn[] = "First Col";
+constexpr char kLastColumn[] = "Last Col";
 
 // An unsigned integer as typed: digits only, blanks around them allowed,
 // at most 65535.  None for anything else, an empty field included.
