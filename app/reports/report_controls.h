@@ -5,7 +5,8 @@
 
 namespace tess::app {
 
-// Control ids of the templates in resources/dialogs.txt.
+// Control ids of the templates in resources/dialogs.txt ("REPALIASTORUN"
+// and "REPPERMISSION" carry those of app/dialogs/definition_subdialogs.h).
 enum ReportDialogControl : int {
     // "REPORT"
     kReportName = 5300,         // 63 characters; the key
@@ -24,11 +25,6 @@ enum ReportDialogControl : int {
     kReportFont = 5313,
     kReportRun = 5314,
     kReportList = 5315,
-    // "REPALIASTORUN"
-    kAliasRunAlias = 5320,  // combo box of the environment's aliases, 32 characters
-    kAliasRunTop = 5321,
-    kAliasRunSkip = 5322,
-    kAliasRunEnd = 5323,
     // "REPGROUPS"
     kGroupList = 5340,
     kGroupLabel = 5341,  // 9 characters
@@ -60,8 +56,6 @@ enum ReportDialogControl : int {
     kExprPermission = 5374,
     kExprFont = 5375,
     kExprFromColumns = 5376,
-    // "REPPERMISSION"
-    kPermissionText = 5390,
     // "REPHEADLINES"
     kHeadLines = 5400,
     kHeadText = 5401,

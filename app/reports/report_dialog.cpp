@@ -7,14 +7,14 @@
 #include <QTimer>
 
 #include <memory>
-#include <new>
 #include <optional>
 
+#include "app/dialogs/definition_subdialogs.h"
 #include "app/dialogs/dialog_text.h"
 #include "app/dialogs/fonts_dialog.h"
+#include "app/reports/report_controls.h"
 #include "app/reports/report_definitions.h"
 #include "app/reports/report_dialogs.h"
-#include "app/reports/report_controls.h"
 #include "app/reports/report_list_dialog.h"
 #include "app/shell/commands.h"
 #include "app/shell/event_guard.h"
@@ -37,17 +37,12 @@ struct ReportDialog {
     ReportList copy;
     Ending ending = Ending::Cancel;
     KeyedListDialog<ReportDefinition> editor{
-        app,
-        {kReportName,
-         kReportList,
-         kReportSet,
-         kReportClear,
-         {kReportAlias, kReportGroups, kReportExpressions, kReportHeadlines, kReportPreface, kReportFont}},
-        copy,
-        [](const ReportDefinition &r, size_t) { return r.name.str(); },
-        show_report};
+        report_list_controls(kReportList, kReportName,
+                             {kReportSet, kReportClear, kReportAlias, kReportGroups, kReportExpressions,
+                              kReportHeadlines, kReportPreface, kReportFont}),
+        copy, [](const ReportDefinition &r, size_t) { return r.name.str(); }, show_report};
 
-    ReportDialog(AppState &a, ReportList list) : app(a), copy(std::move(list)) {}
+    ReportDialog(AppState &a, const ReportList &list) : app(a), copy(copy_report_list(list)) {}
 
     static void show_report(TemplateDialog &d, const ReportDefinition *r) {
         d.set_text(kReportName, r ? from_ansi(r->name.str()) : QString());
@@ -85,8 +80,8 @@ struct ReportDialog {
         const bool summary = d.check(kReportSummaryOnly) == 1;
         const bool print_total = d.check(kReportPrintTotal) == 1;
         const std::string key = report_key(*name);
-        return editor.store(
-            d, key,
+        return store_record(
+            app, editor, d, key,
             [&](ReportDefinition &r) {
                 r.name.set(key);
                 r.description = *description;
@@ -105,28 +100,21 @@ struct ReportDialog {
         if (!r)
             return;
         switch (button) {
-        case kReportAlias: run_report_alias_dialog(app, *r); break;
+        case kReportAlias:
+            run_alias_dialog(app, QStringLiteral("REPALIASTORUN"), {r->alias, r->top, r->skip, r->end}, 0);
+            break;
         case kReportGroups: run_report_groups_dialog(app, *r); break;
         case kReportExpressions: run_report_expressions_dialog(app, *r); break;
         case kReportHeadlines: run_report_headlines_dialog(app, *r); break;
-        case kReportPreface: run_report_preface_dialog(app, *r); break;
+        case kReportPreface: run_preface_dialog_on(app, r->preface, r->wrapup); break;
         case kReportFont: run_report_fonts_dialog(app, r->font, r->name.str()); break;
         default: break;
         }
     }
 
     bool command(TemplateDialog &d, int id, int code) {
-        switch (id) {
-        case kReportName:
-            if (code == platform::qt::EN_CHANGE)
-                editor.key_changed(d);
+        if (editor.list_event(d, id, code))
             return true;
-        case kReportList:
-            if (code == platform::qt::LBN_SELCHANGE)
-                editor.chosen(d);
-            return true;
-        default: break;
-        }
         if (code != platform::qt::BN_CLICKED)
             return false;
         switch (id) {
@@ -169,36 +157,13 @@ struct ReportDialog {
 }  // namespace
 
 void run_report_dialog(AppState &app) {
-    std::unique_ptr<ReportDialog> state;
-    try {
-        state = std::make_unique<ReportDialog>(app, copy_report_list(app.env.reports));
-    } catch (const std::bad_alloc &) {
-        show_message(app, kMsgReportNoMemory, TESS_MB_OK | TESS_MB_ICONASTERISK);
+    // The copy is made inside the state's construction, so that running
+    // out of memory while copying shows string 102 too.
+    const std::unique_ptr<ReportDialog> state = make_dialog_state<ReportDialog>(app, app, app.env.reports);
+    if (!state)
         return;
-    }
-    ReportDialog *s = state.get();
-    platform::qt::DialogProc proc;
-    proc.init = [s](TemplateDialog &d) { s->init(d); };
-    proc.command = [s](TemplateDialog &d, int id, int code) { return s->command(d, id, code); };
-    run_modal_dialog(app, nullptr, QStringLiteral("REPORT"), proc);
-    s->install();
-}
-
-int run_report_preface_dialog(AppState &app, ReportDefinition &report) {
-    // The shared dialog edits the environment's two texts: it is pointed
-    // at the report's for its length, and the environment's are put back
-    // however it ends.
-    struct Swap {
-        AppState &app;
-        ReportDefinition &report;
-        Swap(AppState &a, ReportDefinition &r) : app(a), report(r) { exchange(); }
-        ~Swap() { exchange(); }
-        void exchange() {
-            std::swap(app.env.preface, report.preface);
-            std::swap(app.env.wrapup, report.wrapup);
-        }
-    } swap(app, report);
-    return run_preface_dialog(app);
+    run_dialog_state(app, QStringLiteral("REPORT"), *state);
+    state->install();
 }
 
 void install_report_definitions(AppState &app) {

@@ -3,14 +3,16 @@
 // expressions and puts it in place on OK; "No. of lines" goes into the
 // report with every Set.
 
+#include <memory>
 #include <new>
 #include <optional>
 
+#include "app/dialogs/definition_subdialogs.h"
 #include "app/dialogs/dialog_text.h"
 #include "app/dialogs/fonts_dialog.h"
+#include "app/reports/report_controls.h"
 #include "app/reports/report_definitions.h"
 #include "app/reports/report_dialogs.h"
-#include "app/reports/report_controls.h"
 #include "app/reports/report_list_dialog.h"
 #include "app/shell/modal_dialog.h"
 #include "platform/qt/charset.h"
@@ -36,14 +38,14 @@ struct ExpressionsDialog {
     // browse columns are what "From &Columns" takes.
     int columns_database = -1;
     KeyedListDialog<ReportExpression> editor{
-        app,
-        {kExprLabel, kExprList, kExprSet, kExprClear, {kExprPermission, kExprFont}},
-        copy,
-        [](const ReportExpression &e, size_t) { return e.label.str(); },
-        show_expression_record};
+        report_list_controls(kExprList, kExprLabel, {kExprSet, kExprClear, kExprPermission, kExprFont}), copy,
+        [](const ReportExpression &e, size_t) { return e.label.str(); }, show_expression_record};
 
-    ExpressionsDialog(AppState &a, ReportDefinition &r, std::vector<ReportExpression> list)
-        : app(a), report(r), copy(std::move(list)), columns_database(report_database(a.env, r.alias.str())) {}
+    ExpressionsDialog(AppState &a, ReportDefinition &r)
+        : app(a),
+          report(r),
+          copy(copy_report_expressions(r.expressions)),
+          columns_database(report_database(a.env, r.alias.str())) {}
 
     static void show_expression_record(TemplateDialog &d, const ReportExpression *e) {
         d.set_text(kExprLabel, e ? from_ansi(e->label.str()) : QString());
@@ -106,8 +108,8 @@ struct ExpressionsDialog {
             return false;
         const bool print_total = d.check(kExprPrintTotal) == 1;
         const char align = checked_align(d);
-        return editor.store(
-            d, v.label.text,
+        return store_record(
+            app, editor, d, v.label.text,
             [&](ReportExpression &e) {
                 e.label.set(v.label.text);
                 e.at_line = v.at_line;
@@ -128,7 +130,7 @@ struct ExpressionsDialog {
         if (!e)
             return;
         if (button == kExprPermission)
-            run_report_permission_dialog(app, *e);
+            run_permission_dialog(app, QStringLiteral("REPPERMISSION"), e->permission, 0);
         else
             run_report_fonts_dialog(app, e->font, report.name.str());
     }
@@ -151,17 +153,8 @@ struct ExpressionsDialog {
     }
 
     bool command(TemplateDialog &d, int id, int code) {
-        switch (id) {
-        case kExprLabel:
-            if (code == platform::qt::EN_CHANGE)
-                editor.key_changed(d);
+        if (editor.list_event(d, id, code))
             return true;
-        case kExprList:
-            if (code == platform::qt::LBN_SELCHANGE)
-                editor.chosen(d);
-            return true;
-        default: break;
-        }
         if (code != platform::qt::BN_CLICKED)
             return false;
         switch (id) {
@@ -185,18 +178,8 @@ struct ExpressionsDialog {
 }  // namespace
 
 int run_report_expressions_dialog(AppState &app, ReportDefinition &report) {
-    std::optional<ExpressionsDialog> state;
-    try {
-        state.emplace(app, report, copy_report_expressions(report.expressions));
-    } catch (const std::bad_alloc &) {
-        show_message(app, kMsgReportNoMemory, TESS_MB_OK | TESS_MB_ICONASTERISK);
-        return 0;
-    }
-    ExpressionsDialog *s = &*state;
-    platform::qt::DialogProc proc;
-    proc.init = [s](TemplateDialog &d) { s->init(d); };
-    proc.command = [s](TemplateDialog &d, int id, int code) { return s->command(d, id, code); };
-    return run_modal_dialog(app, nullptr, QStringLiteral("REPEXPR"), proc) == 1 ? 1 : 0;
+    const std::unique_ptr<ExpressionsDialog> state = make_dialog_state<ExpressionsDialog>(app, app, report);
+    return state && run_dialog_state(app, QStringLiteral("REPEXPR"), *state) == 1 ? 1 : 0;
 }
 
 }  // namespace tess::app

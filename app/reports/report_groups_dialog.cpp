@@ -2,14 +2,15 @@
 // outermost first.  The dialog works on a copy of the report's groups and
 // puts it in place on OK.
 
-#include <new>
+#include <memory>
 #include <optional>
 
+#include "app/dialogs/definition_subdialogs.h"
 #include "app/dialogs/dialog_text.h"
 #include "app/dialogs/fonts_dialog.h"
+#include "app/reports/report_controls.h"
 #include "app/reports/report_definitions.h"
 #include "app/reports/report_dialogs.h"
-#include "app/reports/report_controls.h"
 #include "app/reports/report_list_dialog.h"
 #include "app/shell/modal_dialog.h"
 #include "platform/qt/charset.h"
@@ -26,10 +27,10 @@ struct GroupsDialog {
     ReportDefinition &report;
     std::vector<ReportGroup> copy;
     KeyedListDialog<ReportGroup> editor{
-        app, {kGroupLabel, kGroupList, kGroupSet, kGroupClear, {kGroupFont}}, copy, group_line, show_group};
+        report_list_controls(kGroupList, kGroupLabel, {kGroupSet, kGroupClear, kGroupFont}), copy, group_line,
+        show_group};
 
-    GroupsDialog(AppState &a, ReportDefinition &r, std::vector<ReportGroup> groups)
-        : app(a), report(r), copy(std::move(groups)) {}
+    GroupsDialog(AppState &a, ReportDefinition &r) : app(a), report(r), copy(copy_report_groups(r.groups)) {}
 
     static void show_group(TemplateDialog &d, const ReportGroup *g) {
         d.set_text(kGroupLabel, g ? from_ansi(g->label.str()) : QString());
@@ -73,8 +74,8 @@ struct GroupsDialog {
             if (!(texts[i] = read_expression(app, d, text_ids[i])))
                 return false;
         const bool eject = d.check(kGroupEject) == 1;
-        return editor.store(
-            d, v.label.text,
+        return store_record(
+            app, editor, d, v.label.text,
             [&](ReportGroup &g) {
                 g.label.set(v.label.text);
                 g.indent = v.indent;
@@ -96,17 +97,8 @@ struct GroupsDialog {
     }
 
     bool command(TemplateDialog &d, int id, int code) {
-        switch (id) {
-        case kGroupLabel:
-            if (code == platform::qt::EN_CHANGE)
-                editor.key_changed(d);
+        if (editor.list_event(d, id, code))
             return true;
-        case kGroupList:
-            if (code == platform::qt::LBN_SELCHANGE)
-                editor.chosen(d);
-            return true;
-        default: break;
-        }
         if (code != platform::qt::BN_CLICKED)
             return false;
         switch (id) {
@@ -128,18 +120,8 @@ struct GroupsDialog {
 }  // namespace
 
 int run_report_groups_dialog(AppState &app, ReportDefinition &report) {
-    std::optional<GroupsDialog> state;
-    try {
-        state.emplace(app, report, copy_report_groups(report.groups));
-    } catch (const std::bad_alloc &) {
-        show_message(app, kMsgReportNoMemory, TESS_MB_OK | TESS_MB_ICONASTERISK);
-        return 0;
-    }
-    GroupsDialog *s = &*state;
-    platform::qt::DialogProc proc;
-    proc.init = [s](TemplateDialog &d) { s->init(d); };
-    proc.command = [s](TemplateDialog &d, int id, int code) { return s->command(d, id, code); };
-    return run_modal_dialog(app, nullptr, QStringLiteral("REPGROUPS"), proc) == 1 ? 1 : 0;
+    const std::unique_ptr<GroupsDialog> state = make_dialog_state<GroupsDialog>(app, app, report);
+    return state && run_dialog_state(app, QStringLiteral("REPGROUPS"), *state) == 1 ? 1 : 0;
 }
 
 }  // namespace tess::app

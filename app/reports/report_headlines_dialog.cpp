@@ -7,14 +7,16 @@
 
 #include <QLineEdit>
 
+#include <memory>
 #include <new>
 #include <optional>
 
+#include "app/dialogs/definition_subdialogs.h"
 #include "app/dialogs/dialog_text.h"
 #include "app/dialogs/fonts_dialog.h"
+#include "app/reports/report_controls.h"
 #include "app/reports/report_definitions.h"
 #include "app/reports/report_dialogs.h"
-#include "app/reports/report_controls.h"
 #include "app/reports/report_list_dialog.h"
 #include "app/shell/modal_dialog.h"
 #include "platform/qt/charset.h"
@@ -39,8 +41,8 @@ struct HeadlinesDialog {
     std::vector<std::string> labels;  // what From and To offer
     FontSpec font;                    // the font the next Set gives its headline
 
-    HeadlinesDialog(AppState &a, ReportDefinition &r, std::vector<Headline> list)
-        : app(a), report(r), copy(std::move(list)), labels(span_labels(r.groups, r.expressions)) {}
+    HeadlinesDialog(AppState &a, ReportDefinition &r)
+        : app(a), report(r), copy(copy_headlines(r.headlines)), labels(span_labels(r.groups, r.expressions)) {}
 
     void fill(TemplateDialog &d) const {
         d.clear_items(kHeadList);
@@ -184,18 +186,8 @@ struct HeadlinesDialog {
 }  // namespace
 
 int run_report_headlines_dialog(AppState &app, ReportDefinition &report) {
-    std::optional<HeadlinesDialog> state;
-    try {
-        state.emplace(app, report, copy_headlines(report.headlines));
-    } catch (const std::bad_alloc &) {
-        show_message(app, kMsgReportNoMemory, TESS_MB_OK | TESS_MB_ICONASTERISK);
-        return 0;
-    }
-    HeadlinesDialog *s = &*state;
-    platform::qt::DialogProc proc;
-    proc.init = [s](TemplateDialog &d) { s->init(d); };
-    proc.command = [s](TemplateDialog &d, int id, int code) { return s->command(d, id, code); };
-    return run_modal_dialog(app, nullptr, QStringLiteral("REPHEADLINES"), proc) == 1 ? 1 : 0;
+    const std::unique_ptr<HeadlinesDialog> state = make_dialog_state<HeadlinesDialog>(app, app, report);
+    return state && run_dialog_state(app, QStringLiteral("REPHEADLINES"), *state) == 1 ? 1 : 0;
 }
 
 }  // namespace tess::app

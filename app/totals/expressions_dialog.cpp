@@ -8,14 +8,15 @@
 #include <array>
 
 #include <memory>
-#include <new>
 
 #include "app/dialogs/database_dialogs.h"
+#include "app/dialogs/definition_subdialogs.h"
 #include "app/dialogs/fonts_dialog.h"
+#include "app/dialogs/keyed_list_dialog.h"
 #include "app/shell/modal_dialog.h"
-#include "app/totals/keyed_list_dialog.h"
-#include "app/totals/total_dialogs.h"
 #include "app/totals/total_controls.h"
+#include "app/totals/total_dialogs.h"
+#include "app/totals/total_fields.h"
 
 namespace tess::app {
 namespace {
@@ -61,13 +62,11 @@ struct ExpressionsDialog {
     AppState &app;
     TotalDefinition &total;
     std::vector<TotalExpression> copy;
-    KeyedListView<TotalExpression> view{app,
-                                        kExprList,
-                                        kExprLabel,
-                                        {kExprSet, kExprClear, kExprAlias, kExprPermission, kExprFont},
-                                        copy,
-                                        [](const TotalExpression &e) { return e.label.str(); },
-                                        [this](TemplateDialog &d, const TotalExpression *e) { show(d, e); }};
+    KeyedListDialog<TotalExpression> view{
+        {kExprList, kExprLabel, {kExprSet, kExprClear, kExprAlias, kExprPermission, kExprFont}},
+        copy,
+        [](const TotalExpression &e, size_t) { return e.label.str(); },
+        [this](TemplateDialog &d, const TotalExpression *e) { show(d, e); }};
 
     ExpressionsDialog(AppState &a, TotalDefinition &t)
         : app(a), total(t), copy(copy_total_expressions(t.expressions)) {}
@@ -122,7 +121,7 @@ struct ExpressionsDialog {
         const SetResult<ExpressionField> r = set_expression(copy, total.lines_per_row, d.selection(kExprList), f);
         if (!accepted(app, d, r, field_control(r.field)))
             return std::nullopt;
-        view.stored(d, r, implicit);
+        view.stored(d, r, !implicit);
         return r.stored;
     }
 
@@ -132,24 +131,21 @@ struct ExpressionsDialog {
             return;
         TotalExpression &e = copy[size_t(*at)];
         switch (button) {
-        case kExprAlias: run_alias_dialog(app, QStringLiteral("TOTALIASTORUN"), {e.alias, e.top, e.skip, e.end}); break;
-        case kExprPermission: run_permission_dialog(app, e.permission); break;
+        case kExprAlias:
+            run_alias_dialog(app, QStringLiteral("TOTALIASTORUN"), {e.alias, e.top, e.skip, e.end},
+                             int(kExpressionLength));
+            break;
+        case kExprPermission:
+            run_permission_dialog(app, QStringLiteral("TOTPERMISSION"), e.permission, int(kExpressionLength));
+            break;
         case kExprFont: run_total_fonts_dialog(app, e.font, total.name.str()); break;
         default: break;
         }
     }
 
     bool command(TemplateDialog &d, int id, int code) {
-        if (id == kExprLabel) {
-            if (code == platform::qt::EN_CHANGE)
-                view.key_changed(d);
+        if (view.list_event(d, id, code))
             return true;
-        }
-        if (id == kExprList) {
-            if (code == platform::qt::LBN_SELCHANGE)
-                view.chosen(d);
-            return true;
-        }
         if (code != platform::qt::BN_CLICKED)
             return false;
         switch (id) {
@@ -176,20 +172,10 @@ struct ExpressionsDialog {
 }  // namespace
 
 int run_expressions_dialog(AppState &app, TotalDefinition &total) {
-    std::unique_ptr<ExpressionsDialog> made;
-    try {
-        made = std::make_unique<ExpressionsDialog>(app, total);
-    } catch (const std::bad_alloc &) {
-        show_message(app, kMsgNoMemory, TESS_MB_OK | TESS_MB_ICONASTERISK);
+    const std::unique_ptr<ExpressionsDialog> state = make_dialog_state<ExpressionsDialog>(app, app, total);
+    if (!state || run_dialog_state(app, QStringLiteral("TOTEXPR"), *state) != 1)
         return 0;
-    }
-    ExpressionsDialog &state = *made;
-    platform::qt::DialogProc proc;
-    proc.init = [&state](TemplateDialog &d) { state.init(d); };
-    proc.command = [&state](TemplateDialog &d, int id, int code) { return state.command(d, id, code); };
-    if (run_modal_dialog(app, nullptr, QStringLiteral("TOTEXPR"), proc) != 1)
-        return 0;
-    total.expressions = std::move(state.copy);
+    total.expressions = std::move(state->copy);
     return 1;
 }
 

@@ -9,14 +9,15 @@
 #include <QStyledItemDelegate>
 
 #include <memory>
-#include <new>
 
 #include "app/dialogs/database_dialogs.h"
+#include "app/dialogs/definition_subdialogs.h"
 #include "app/dialogs/fonts_dialog.h"
+#include "app/dialogs/keyed_list_dialog.h"
 #include "app/shell/modal_dialog.h"
-#include "app/totals/keyed_list_dialog.h"
-#include "app/totals/total_dialogs.h"
 #include "app/totals/total_controls.h"
+#include "app/totals/total_dialogs.h"
+#include "app/totals/total_fields.h"
 
 namespace tess::app {
 namespace {
@@ -71,8 +72,10 @@ struct GroupsDialog {
     AppState &app;
     TotalDefinition &total;
     std::vector<TotalGroup> copy;
-    KeyedListView<TotalGroup> view{app,  kGroupList, kGroupLabel, {kGroupSet, kGroupClear, kGroupAlias, kGroupOptions},
-                                   copy, group_line, show_group};
+    KeyedListDialog<TotalGroup> view{{kGroupList, kGroupLabel, {kGroupSet, kGroupClear, kGroupAlias, kGroupOptions}},
+                                     copy,
+                                     [](const TotalGroup &g, size_t) { return group_line(g); },
+                                     show_group};
 
     GroupsDialog(AppState &a, TotalDefinition &t) : app(a), total(t), copy(copy_total_groups(t.groups)) {}
 
@@ -124,7 +127,7 @@ struct GroupsDialog {
         const SetResult<GroupField> r = set_group(copy, d.selection(kGroupList), f);
         if (!accepted(app, d, r, field_control(r.field)))
             return std::nullopt;
-        view.stored(d, r, implicit);
+        view.stored(d, r, !implicit);
         return r.stored;
     }
 
@@ -134,22 +137,15 @@ struct GroupsDialog {
             return;
         TotalGroup &g = copy[size_t(*at)];
         if (button == kGroupAlias)
-            run_alias_dialog(app, QStringLiteral("TOTALIASTORUN"), {g.alias, g.top, g.skip, g.end});
+            run_alias_dialog(app, QStringLiteral("TOTALIASTORUN"), {g.alias, g.top, g.skip, g.end},
+                             int(kExpressionLength));
         else
             run_sort_dialog(app, g, total.expressions, total.name.str());
     }
 
     bool command(TemplateDialog &d, int id, int code) {
-        if (id == kGroupLabel) {
-            if (code == platform::qt::EN_CHANGE)
-                view.key_changed(d);
+        if (view.list_event(d, id, code))
             return true;
-        }
-        if (id == kGroupList) {
-            if (code == platform::qt::LBN_SELCHANGE)
-                view.chosen(d);
-            return true;
-        }
         if (code != platform::qt::BN_CLICKED)
             return false;
         switch (id) {
@@ -174,20 +170,10 @@ constexpr char kSortCodes[] = {'A', 'D', ' '};
 }  // namespace
 
 int run_groups_dialog(AppState &app, TotalDefinition &total) {
-    std::unique_ptr<GroupsDialog> made;
-    try {
-        made = std::make_unique<GroupsDialog>(app, total);
-    } catch (const std::bad_alloc &) {
-        show_message(app, kMsgNoMemory, TESS_MB_OK | TESS_MB_ICONASTERISK);
+    const std::unique_ptr<GroupsDialog> state = make_dialog_state<GroupsDialog>(app, app, total);
+    if (!state || run_dialog_state(app, QStringLiteral("TOTGROUPS"), *state) != 1)
         return 0;
-    }
-    GroupsDialog &state = *made;
-    platform::qt::DialogProc proc;
-    proc.init = [&state](TemplateDialog &d) { state.init(d); };
-    proc.command = [&state](TemplateDialog &d, int id, int code) { return state.command(d, id, code); };
-    if (run_modal_dialog(app, nullptr, QStringLiteral("TOTGROUPS"), proc) != 1)
-        return 0;
-    total.groups = std::move(state.copy);
+    total.groups = std::move(state->copy);
     return 1;
 }
 

@@ -8,13 +8,14 @@
 #include <array>
 
 #include <memory>
-#include <new>
 
 #include "app/dialogs/database_dialogs.h"
+#include "app/dialogs/definition_subdialogs.h"
+#include "app/dialogs/keyed_list_dialog.h"
 #include "app/shell/modal_dialog.h"
-#include "app/totals/keyed_list_dialog.h"
-#include "app/totals/total_dialogs.h"
 #include "app/totals/total_controls.h"
+#include "app/totals/total_dialogs.h"
+#include "app/totals/total_fields.h"
 
 namespace tess::app {
 namespace {
@@ -50,13 +51,10 @@ struct HeadlinesDialog {
     std::vector<Headline> copy;
     uint16_t lines;
     std::vector<std::string> spans;
-    KeyedListView<Headline> view{app,
-                                 kHeadList,
-                                 0,
-                                 {},
-                                 copy,
-                                 [](const Headline &h) { return h.text.text.value_or(std::string()); },
-                                 [this](TemplateDialog &d, const Headline *h) { show(d, h); }};
+    KeyedListDialog<Headline> view{{kHeadList},
+                                   copy,
+                                   [](const Headline &h, size_t) { return h.text.text.value_or(std::string()); },
+                                   [this](TemplateDialog &d, const Headline *h) { show(d, h); }};
 
     HeadlinesDialog(AppState &a, HeadlineTarget &t)
         : app(a),
@@ -109,7 +107,7 @@ struct HeadlinesDialog {
         const SetResult<HeadlineField> r = set_headline(copy, lines, d.selection(kHeadList), *f, spans);
         target.headline_lines = lines;
         if (accepted(app, d, r, field_control(r.field)))
-            view.stored(d, r, false);
+            view.stored(d, r, true);
     }
 
     void ok(TemplateDialog &d) {
@@ -127,11 +125,8 @@ struct HeadlinesDialog {
     }
 
     bool command(TemplateDialog &d, int id, int code) {
-        if (id == kHeadList) {
-            if (code == platform::qt::LBN_SELCHANGE)
-                view.chosen(d);
+        if (view.list_event(d, id, code))
             return true;
-        }
         if (code != platform::qt::BN_CLICKED)
             return false;
         switch (id) {
@@ -147,21 +142,11 @@ struct HeadlinesDialog {
 }  // namespace
 
 int run_headlines_dialog(AppState &app, const QString &template_name, HeadlineTarget target) {
-    std::unique_ptr<HeadlinesDialog> made;
-    try {
-        made = std::make_unique<HeadlinesDialog>(app, target);
-    } catch (const std::bad_alloc &) {
-        show_message(app, kMsgNoMemory, TESS_MB_OK | TESS_MB_ICONASTERISK);
+    const std::unique_ptr<HeadlinesDialog> state = make_dialog_state<HeadlinesDialog>(app, app, target);
+    if (!state || run_dialog_state(app, template_name, *state) != 1)
         return 0;
-    }
-    HeadlinesDialog &state = *made;
-    platform::qt::DialogProc proc;
-    proc.init = [&state](TemplateDialog &d) { state.init(d); };
-    proc.command = [&state](TemplateDialog &d, int id, int code) { return state.command(d, id, code); };
-    if (run_modal_dialog(app, nullptr, template_name, proc) != 1)
-        return 0;
-    target.headline_lines = state.lines;
-    target.headlines = std::move(state.copy);
+    target.headline_lines = state->lines;
+    target.headlines = std::move(state->copy);
     return 1;
 }
 

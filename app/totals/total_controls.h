@@ -5,7 +5,8 @@
 
 namespace tess::app {
 
-// Control ids of the templates in resources/dialogs.txt.
+// Control ids of the templates in resources/dialogs.txt ("TOTALIASTORUN"
+// and "TOTPERMISSION" carry those of app/dialogs/definition_subdialogs.h).
 enum TotalDialogControl : int {
     // "TOTAL"
     kTotalList = 5101,
@@ -23,11 +24,6 @@ enum TotalDialogControl : int {
     kTotalPreface = 5113,  // "Pre&face/Wrap up"
     kTotalFont = 5114,     // "Defa&ult Font"
     kTotalRun = 5115,
-    // "TOTALIASTORUN" (and the reports' alias dialog)
-    kAliasName = 5201,  // drop-down combo box, 32 characters
-    kAliasTop = 5202,
-    kAliasSkip = 5203,
-    kAliasEnd = 5204,  // "&Eof expr:"
     // "TOTGROUPS"
     kGroupList = 5301,
     kGroupLabel = 5302,  // 9 characters
@@ -86,8 +82,6 @@ enum TotalDialogControl : int {
     kExprAlias = 5523,  // "Alias to &Run"
     kExprPermission = 5524,
     kExprFont = 5525,
-    // "TOTPERMISSION"
-    kPermissionText = 5601,
     // "TOTHEADLINES" (and the reports' headline dialog)
     kHeadLines = 5701,  // "&No. of Head Lines"
     kHeadList = 5702,

@@ -4,9 +4,9 @@
 // the command that opens it.  Every dialog edits a copy and puts it in
 // place on OK; the rules they apply are in total_definitions.h.
 //
-// The alias and headline dialogs take what they edit as parameters, so
-// that the report definitions can run them on their own records under
-// their own templates.
+// The alias and permission dialogs are the ones the reports run too
+// (app/dialogs/definition_subdialogs.h), on "TOTALIASTORUN" and
+// "TOTPERMISSION".
 #pragma once
 
 #include <QString>
@@ -19,22 +19,10 @@
 
 namespace tess::app {
 
-
 // TESSARYDEFINETOTAL: edits a copy of the environment's totals; OK and
 // "&Run" put it in place and mark the environment changed, "&Run" then
 // posts Run Total (219).
 void run_totals_dialog(AppState &app);
-
-// What an alias dialog edits: an alias with its top, skip and end
-// expressions, offered the aliases of the environment's databases.
-struct AliasTarget {
-    FixedText<33> &alias;
-    CompiledText &top;
-    CompiledText &skip;
-    CompiledText &end;
-};
-// TESSARYDEFINETOTALALIASTORUN on template ("TOTALIASTORUN"): 1 on OK.
-int run_alias_dialog(AppState &app, const QString &template_name, AliasTarget target);
 
 // TESSARYDEFINETOTALGROUPS: the groups of total (an edit copy, in place
 // on OK).  1 on OK.
@@ -46,8 +34,6 @@ int run_sort_dialog(AppState &app, TotalGroup &group, const std::vector<TotalExp
 
 // TESSARYDEFINETOTALEXPRS: the lines per row and the expressions of total.
 int run_expressions_dialog(AppState &app, TotalDefinition &total);
-// TESSARYDEFINETOTALEXPRPERM: one expression's permission.
-int run_permission_dialog(AppState &app, TextWord &permission);
 
 // What a headline dialog edits: the number of headline lines and the
 // headlines, with the labels their spans may name (groups, then

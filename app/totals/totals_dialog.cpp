@@ -9,17 +9,18 @@
 #include <QPlainTextEdit>
 
 #include <memory>
-#include <new>
 #include <utility>
 
 #include "app/dialogs/database_dialogs.h"
+#include "app/dialogs/definition_subdialogs.h"
 #include "app/dialogs/fonts_dialog.h"
+#include "app/dialogs/keyed_list_dialog.h"
 #include "app/shell/commands.h"
 #include "app/shell/file_dialogs.h"
 #include "app/shell/modal_dialog.h"
-#include "app/totals/keyed_list_dialog.h"
-#include "app/totals/total_dialogs.h"
 #include "app/totals/total_controls.h"
+#include "app/totals/total_dialogs.h"
+#include "app/totals/total_fields.h"
 
 namespace tess::app {
 namespace {
@@ -47,36 +48,19 @@ std::vector<std::string> span_labels(const TotalDefinition &t) {
     return labels;
 }
 
-// The shared "PREFACE" dialog edits the environment's two expressions:
-// for its length it is pointed at the total's, and then put back.
-void run_total_preface(AppState &app, TotalDefinition &t) {
-    struct Pointed {
-        AppState &app;
-        TotalDefinition &t;
-        Pointed(AppState &a, TotalDefinition &total) : app(a), t(total) { swap(); }
-        ~Pointed() { swap(); }
-        void swap() {
-            std::swap(app.env.preface, t.preface);
-            std::swap(app.env.wrapup, t.wrapup);
-        }
-    } pointed{app, t};
-    run_preface_dialog(app);
-}
-
 struct TotalsDialog {
     AppState &app;
     TotalList copy;
     Ending ending = Ending::Cancel;
-    KeyedListView<TotalDefinition> view{app,
-                                        kTotalList,
-                                        kTotalName,
-                                        {kTotalSet, kTotalClear, kTotalAlias, kTotalGroups, kTotalExpressions,
-                                         kTotalHeadlines, kTotalPreface, kTotalFont},
-                                        copy,
-                                        [](const TotalDefinition &t) { return t.name.str(); },
-                                        show_total};
+    KeyedListDialog<TotalDefinition> view{{kTotalList,
+                                           kTotalName,
+                                           {kTotalSet, kTotalClear, kTotalAlias, kTotalGroups, kTotalExpressions,
+                                            kTotalHeadlines, kTotalPreface, kTotalFont}},
+                                          copy,
+                                          [](const TotalDefinition &t, size_t) { return t.name.str(); },
+                                          show_total};
 
-    TotalsDialog(AppState &a, TotalList list) : app(a), copy(std::move(list)) {}
+    TotalsDialog(AppState &a, const TotalList &list) : app(a), copy(copy_total_list(list)) {}
 
     static void show_total(TemplateDialog &d, const TotalDefinition *t) {
         const TotalForm f = t ? total_form(*t) : TotalForm{};
@@ -110,7 +94,7 @@ struct TotalsDialog {
         const SetResult<TotalField> r = set_total(copy, d.selection(kTotalList), f);
         if (!accepted(app, d, r, field_control(r.field)))
             return std::nullopt;
-        view.stored(d, r, implicit);
+        view.stored(d, r, !implicit);
         return r.stored;
     }
 
@@ -121,30 +105,23 @@ struct TotalsDialog {
         TotalDefinition &t = copy[size_t(*at)];
         switch (button) {
         case kTotalAlias:
-            run_alias_dialog(app, QStringLiteral("TOTALIASTORUN"), {t.alias, t.top, t.skip, t.end});
+            run_alias_dialog(app, QStringLiteral("TOTALIASTORUN"), {t.alias, t.top, t.skip, t.end},
+                             int(kExpressionLength));
             break;
         case kTotalGroups: run_groups_dialog(app, t); break;
         case kTotalExpressions: run_expressions_dialog(app, t); break;
         case kTotalHeadlines:
             run_headlines_dialog(app, QStringLiteral("TOTHEADLINES"), {t.headline_lines, t.headlines, span_labels(t)});
             break;
-        case kTotalPreface: run_total_preface(app, t); break;
+        case kTotalPreface: run_preface_dialog_on(app, t.preface, t.wrapup); break;
         case kTotalFont: run_total_fonts_dialog(app, t.font, t.name.str()); break;
         default: break;
         }
     }
 
     bool command(TemplateDialog &d, int id, int code) {
-        if (id == kTotalName) {
-            if (code == platform::qt::EN_CHANGE)
-                view.key_changed(d);
+        if (view.list_event(d, id, code))
             return true;
-        }
-        if (id == kTotalList) {
-            if (code == platform::qt::LBN_SELCHANGE)
-                view.chosen(d);
-            return true;
-        }
         if (code != platform::qt::BN_CLICKED)
             return false;
         switch (id) {
@@ -186,19 +163,13 @@ struct TotalsDialog {
 }  // namespace
 
 void run_totals_dialog(AppState &app) {
-    std::unique_ptr<TotalsDialog> state;
-    try {
-        state = std::make_unique<TotalsDialog>(app, copy_total_list(app.env.totals));
-    } catch (const std::bad_alloc &) {
-        show_message(app, kMsgNoMemory, TESS_MB_OK | TESS_MB_ICONASTERISK);
+    // The copy is made inside the state's construction, so that running
+    // out of memory while copying shows string 102 too.
+    const std::unique_ptr<TotalsDialog> state = make_dialog_state<TotalsDialog>(app, app, app.env.totals);
+    if (!state)
         return;
-    }
-    TotalsDialog *s = state.get();
-    platform::qt::DialogProc proc;
-    proc.init = [s](TemplateDialog &d) { s->init(d); };
-    proc.command = [s](TemplateDialog &d, int id, int code) { return s->command(d, id, code); };
-    run_modal_dialog(app, nullptr, QStringLiteral("TOTAL"), proc);
-    s->install();
+    run_dialog_state(app, QStringLiteral("TOTAL"), *state);
+    state->install();
 }
 
 void install_total_definitions(AppState &app) {

@@ -10,12 +10,13 @@
 #include <filesystem>
 #include <string>
 
+#include "app/dialogs/definition_subdialogs.h"
 #include "app/dialogs/fonts_create.h"
 #include "app/dialogs/fonts_dialog.h"
 #include "app/environment/environment_file.h"
+#include "app/reports/report_controls.h"
 #include "app/reports/report_definitions.h"
 #include "app/reports/report_dialogs.h"
-#include "app/reports/report_controls.h"
 #include "app/shell/commands.h"
 #include "app/shell/file_dialogs.h"
 #include "support/fixtures.h"
@@ -135,9 +136,9 @@ TEST_F(ReportDefinitions, AReportMadeThroughTheDialogsRoundTripsThroughTheEnviro
         },
         [&](TemplateDialog &d) {
             EXPECT_EQ(d.windowTitle(), QStringLiteral("Report Alias to Run..."));
-            EXPECT_EQ(d.item_text(app::kAliasRunAlias, 0), QStringLiteral("CLIENT"));
-            type(d, app::kAliasRunAlias, QStringLiteral("CLIENT"));
-            type(d, app::kAliasRunEnd, QStringLiteral("PRICE > 1000"));
+            EXPECT_EQ(d.item_text(app::kAliasName, 0), QStringLiteral("CLIENT"));
+            type(d, app::kAliasName, QStringLiteral("CLIENT"));
+            type(d, app::kAliasEnd, QStringLiteral("PRICE > 1000"));
             d.press(IDOK);
         },
         [&](TemplateDialog &d) {

@@ -12,11 +12,12 @@
 #include <filesystem>
 #include <string>
 
+#include "app/dialogs/definition_subdialogs.h"
 #include "app/dialogs/fonts_dialog.h"
 #include "app/shell/commands.h"
 #include "app/shell/file_dialogs.h"
-#include "app/totals/total_dialogs.h"
 #include "app/totals/total_controls.h"
+#include "app/totals/total_dialogs.h"
 #include "run_fixture.h"
 #include "support/fixtures.h"
 #include "support/program_driver.h"

@@ -1,21 +1,17 @@
-// The keyed list of total_definitions.h on a dialog: the list box of the
-// records with its empty line, the fields of the selected record, the
-// buttons that wait for a key, and what a Set came to shown as the user
-// sees it (the message, the focus on the refused field, the list line
-// replaced or inserted).  Used by "Totals...", "Total Group Levels...",
-// "Total Expressions..." and the headline dialog.
+// The fields of the total definition dialogs between their controls and
+// the forms of total_definitions.h: texts read and shown, radio buttons
+// and drop-down lines, and what a refused Set shows (the message and the
+// focus on the refused field).  The keyed lists themselves are
+// app/dialogs/keyed_list_dialog.h.
 #pragma once
 
 #include <QString>
 
-#include <functional>
 #include <optional>
 #include <string>
-#include <vector>
 
 #include "app/dialogs/database_dialogs.h"
 #include "app/dialogs/dialog_text.h"
-#include "app/shell/file_dialogs_lists.h"
 #include "app/shell/messages.h"
 #include "app/totals/total_definitions.h"
 #include "platform/qt/charset.h"
@@ -100,81 +96,5 @@ bool accepted(AppState &app, platform::qt::TemplateDialog &d, const SetResult<Fi
     d.set_focus(field_id);
     return false;
 }
-
-template <typename Record>
-struct KeyedListView {
-    using TemplateDialog = platform::qt::TemplateDialog;
-
-    AppState &app;
-    int list = 0;
-    int key = 0;                   // the key field; 0 for a list without a key
-    std::vector<int> need_key;     // enabled only while the key field is not empty
-    std::vector<Record> &records;  // the edit copy
-    std::function<std::string(const Record &)> line;
-    // Puts a record's fields into the controls; null shows the defaults.
-    std::function<void(TemplateDialog &, const Record *)> show;
-
-    // The records' lines, then the empty line.
-    void fill(TemplateDialog &d) const {
-        d.clear_items(list);
-        for (const Record &r : records)
-            d.add_item(list, platform::qt::from_ansi(line(r)));
-        d.add_item(list, QString());
-    }
-
-    // After every change of the key field.
-    void key_changed(TemplateDialog &d) const {
-        const bool on = key == 0 || !d.text(key).trimmed().isEmpty();
-        for (int id : need_key)
-            d.enable(id, on);
-    }
-
-    void load(TemplateDialog &d, int at) const {
-        const bool record = at >= 0 && size_t(at) < records.size();
-        show(d, record ? &records[size_t(at)] : nullptr);
-        key_changed(d);
-        if (key)
-            d.set_focus(key);
-    }
-
-    void select(TemplateDialog &d, int at) const {
-        d.set_selection(list, at);
-        load(d, at);
-    }
-
-    // LBN_SELCHANGE, acted on once the list shows the line selected.
-    void chosen(TemplateDialog &d) const {
-        on_chosen_line(d, list, [this, &d](int at) { load(d, at); });
-    }
-
-    // The selected record, or null for the empty line and for none.
-    Record *selected(TemplateDialog &d) const {
-        const int at = d.selection(list);
-        return at >= 0 && size_t(at) < records.size() ? &records[size_t(at)] : nullptr;
-    }
-
-    // After a Set that stored: the line replaced or inserted; the
-    // selection moves on after the Set button, and stays on the stored
-    // record after an implicit Set.
-    template <typename Field>
-    void stored(TemplateDialog &d, const SetResult<Field> &r, bool implicit) const {
-        if (r.outcome != SetOutcome::Stored)
-            return;
-        if (!r.inserted)
-            d.delete_item(list, r.stored);
-        d.insert_item(list, r.stored, platform::qt::from_ansi(line(records[size_t(r.stored)])));
-        select(d, implicit ? r.stored : r.stored + 1);
-    }
-
-    // Clear: the selected record and its line go; the line at the same
-    // place is selected.
-    void clear(TemplateDialog &d) const {
-        const int at = d.selection(list);
-        if (!remove_selected(records, at))
-            return;
-        d.delete_item(list, at);
-        select(d, at);
-    }
-};
 
 }  // namespace tess::app
