@@ -152,10 +152,10 @@ using RelationPtr = std::unique_ptr<Relation, RelationDeleter>;
 // It belongs to one descriptor and goes with it.
 struct FileMapping {
     const unsigned char *bytes = nullptr;  // null: nothing mapped
-    size_t length = 0;                     // bytes mapped
+    size_t length = 0;                     // bytes mapped, reaching past the end to grow into
     int fd = -1;                           // the descriptor mapped; -1: none yet
     uint64_t end = 0;                      // the file's size as this program's writes left it
-    bool refused = false;                  // the file cannot be mapped (not a regular file)
+    bool refused = false;                  // the file cannot be mapped (not a regular file) or mapped longer
     uint16_t reads = 0;                    // reads from the file before it was mapped
 
     FileMapping() = default;

@@ -87,17 +87,18 @@ bool read_ahead_serves(Instance *in, OpenFile *f, int fd, int64_t offset, void *
 // The mapping of a file in exclusive use.  Such a file changes only
 // through this program's own writes, which go through the same page cache
 // as the mapping and show in it at once; so a read of a record or an index
-// page is a copy out of the mapping instead of a system call.  The file
-// grows through write_at, which moves the mapping's end along; the mapping
-// itself is made longer only once the file has grown by a good part of it,
-// and the reads past it go to the file until then.  Closing the descriptor
-// (close_file, the least-recently-used list) drops the mapping, so a file
-// renamed over the old one by pack, zap or a restructure is mapped afresh
-// from its new descriptor.  No code of this program shortens an open file.
-// A file that is read only a few times (an open reading its header, a
-// look at one record) is not worth its mapping: the first reads of each
-// descriptor go to the file.
-constexpr uint64_t kLeastRemapGrowth = 1024 * 1024;
+// page is a copy out of the mapping instead of a system call.  The mapping
+// reaches past the file's end by half its size, so that the pages the file
+// grows into through write_at (which moves the known end along) are served
+// without mapping again; only bytes below the known end are ever read, as
+// touching a mapped page past the end of the file would stop the program.
+// Closing the descriptor (close_file, the least-recently-used list) drops
+// the mapping, so a file renamed over the old one by pack, zap or a
+// restructure is mapped afresh from its new descriptor.  No code of this
+// program shortens an open file.  A file that is read only a few times (an
+// open reading its header, a look at one record) is not worth its mapping:
+// the first reads of each descriptor go to the file.
+constexpr uint64_t kLeastSpareSpan = 1024 * 1024;
 constexpr uint16_t kReadsBeforeMapping = 8;
 
 void drop_mapping(FileMapping &m) {
@@ -111,7 +112,7 @@ void drop_mapping(FileMapping &m) {
 }
 
 // Whether the mapping covers the bytes [offset, offset + n), mapping the
-// file or making the mapping longer when the file has grown enough.
+// file or a longer span of it when the file has grown past the one mapped.
 bool mapping_covers(FileMapping &m, int fd, int64_t offset, size_t n) {
     if (m.fd != fd) {
         if (m.fd >= 0)
@@ -119,36 +120,27 @@ bool mapping_covers(FileMapping &m, int fd, int64_t offset, size_t n) {
         if (++m.reads < kReadsBeforeMapping)
             return false;
         m.fd = fd;
-        m.bytes = platform::file_map(fd, &m.length);
-        m.end = m.length;
-        int64_t size = m.bytes ? static_cast<int64_t>(m.length) : platform::file_size(fd);
-        m.refused = !m.bytes && size > 0;
-        if (size > 0)
-            m.end = static_cast<uint64_t>(size);
+        int64_t size = platform::file_size(fd);
+        m.refused = size < 0;
+        m.end = size > 0 ? static_cast<uint64_t>(size) : 0;
     }
-    uint64_t want = static_cast<uint64_t>(offset) + n;
-    if (offset < 0 || want <= m.length)
-        return offset >= 0;
-    if (m.refused || want > m.end || m.end - m.length < std::max<uint64_t>(kLeastRemapGrowth, m.length / 8))
+    if (offset < 0)
         return false;
-    const unsigned char *longer = nullptr;
-    size_t length = static_cast<size_t>(m.end);
-    if (m.bytes) {
-        longer = platform::file_remap(m.bytes, m.length, length);
-    } else {
-        longer = platform::file_map(fd, &length);
-        if (longer && length < m.end) {
-            platform::file_unmap(longer, length);
-            longer = nullptr;
-        }
-    }
-    if (!longer) {
+    uint64_t want = static_cast<uint64_t>(offset) + n;
+    if (want <= std::min<uint64_t>(m.length, m.end))
+        return true;
+    if (m.refused || want > m.end)
+        return false;
+    auto span = static_cast<size_t>(m.end + std::max(kLeastSpareSpan, m.end / 2));
+    const unsigned char *bytes = m.bytes ? platform::file_remap(m.bytes, m.length, span) : platform::file_map(fd, span);
+    if (!bytes) {
+        // What is mapped stays in use; the rest is read from the file.
         m.refused = true;
         return false;
     }
-    m.bytes = longer;
-    m.length = length;
-    return want <= m.length;
+    m.bytes = bytes;
+    m.length = span;
+    return true;
 }
 
 bool mapping_serves(Instance *in, OpenFile *f, int fd, int64_t offset, void *buf, size_t n) {

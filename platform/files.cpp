@@ -352,17 +352,12 @@ bool file_truncate(int fd, int64_t size) {
     return rc == 0;
 }
 
-const unsigned char *file_map(int fd, size_t *length) {
-    *length = 0;
+const unsigned char *file_map(int fd, size_t length) {
     struct stat st {};
-    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size <= 0)
+    if (length == 0 || fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))
         return nullptr;
-    auto size = static_cast<size_t>(st.st_size);
-    void *map = mmap(nullptr, size, PROT_READ, MAP_SHARED, fd, 0);
-    if (map == MAP_FAILED)
-        return nullptr;
-    *length = size;
-    return static_cast<const unsigned char *>(map);
+    void *map = mmap(nullptr, length, PROT_READ, MAP_SHARED, fd, 0);
+    return map == MAP_FAILED ? nullptr : static_cast<const unsigned char *>(map);
 }
 
 const unsigned char *file_remap(const unsigned char *map, size_t old_length, size_t length) {

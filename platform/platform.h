@@ -90,13 +90,14 @@ bool file_truncate(int fd, int64_t size);
 // Commits the file to disk.
 bool file_commit(int fd);
 
-// A read-only shared mapping of a regular file's first *length bytes (its
-// whole size when called), which shows every later write to those bytes
-// through any descriptor of the file.  Null, with *length 0, for an empty
-// file, a file that is not a regular one, or a failure.  Reading a mapped
-// byte that a truncation of the file took away stops the process, so a
-// caller maps only what nobody else may shorten.
-const unsigned char *file_map(int fd, size_t *length);
+// A read-only shared mapping of a regular file's first length bytes,
+// which shows every later write to the file through any descriptor.  It
+// may reach past the file's end, where its pages become readable as the
+// file grows into them; reading a mapped page that lies wholly past the
+// end stops the process, so a caller reads only below the end it knows
+// and maps only what nobody else may shorten.  Null for a file that is not
+// a regular one, or a failure.
+const unsigned char *file_map(int fd, size_t length);
 // The mapping of length bytes made longer or shorter (perhaps at another
 // address, keeping the pages already read in); null on failure, which
 // leaves the old mapping in place.
