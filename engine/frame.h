@@ -147,12 +147,30 @@ struct RelationDeleter {
 using RelationPtr = std::unique_ptr<Relation, RelationDeleter>;
 
 // A table or index file as the least-recently-used list sees it.
+// A read-only mapping of a file that only this program can change, from
+// which read_at serves its reads without a system call (share_open.cpp).
+// It belongs to one descriptor and goes with it.
+struct FileMapping {
+    const unsigned char *bytes = nullptr;  // null: nothing mapped
+    size_t length = 0;                     // bytes mapped, reaching past the end to grow into
+    int fd = -1;                           // the descriptor mapped; -1: none yet
+    uint64_t end = 0;                      // the file's size as this program's writes left it
+    bool refused = false;                  // the file cannot be mapped (not a regular file) or mapped longer
+    uint16_t reads = 0;                    // reads from the file before it was mapped
+
+    FileMapping() = default;
+    FileMapping(const FileMapping &) = delete;
+    FileMapping &operator=(const FileMapping &) = delete;
+    ~FileMapping();
+};
+
 struct OpenFile {
     std::string name;             // fully qualified name, used to reopen
     int fd = -1;                  // -1 while closed by the least-recently-used list
     uint16_t stamp = 0;           // use stamp; 0 while closed
     uint16_t open_mode = 0;       // the mode it was first opened with
     bool reopen_refused = false;  // another program's share mode kept it closed
+    FileMapping mapping;          // its bytes while it is open for exclusive use
 };
 
 // An open table: the block of a work area.

@@ -84,6 +84,77 @@ bool read_ahead_serves(Instance *in, OpenFile *f, int fd, int64_t offset, void *
     return true;
 }
 
+// The mapping of a file in exclusive use.  Such a file changes only
+// through this program's own writes, which go through the same page cache
+// as the mapping and show in it at once; so a read of a record or an index
+// page is a copy out of the mapping instead of a system call.  The mapping
+// reaches past the file's end by half its size, so that the pages the file
+// grows into through write_at (which moves the known end along) are served
+// without mapping again; only bytes below the known end are ever read, as
+// touching a mapped page past the end of the file would stop the program.
+// Closing the descriptor (close_file, the least-recently-used list) drops
+// the mapping, so a file renamed over the old one by pack, zap or a
+// restructure is mapped afresh from its new descriptor.  No code of this
+// program shortens an open file.  A file that is read only a few times (an
+// open reading its header, a look at one record) is not worth its mapping:
+// the first reads of each descriptor go to the file.
+constexpr uint64_t kLeastSpareSpan = 1024 * 1024;
+constexpr uint16_t kReadsBeforeMapping = 8;
+
+void drop_mapping(FileMapping &m) {
+    platform::file_unmap(m.bytes, m.length);
+    m.bytes = nullptr;
+    m.length = 0;
+    m.fd = -1;
+    m.end = 0;
+    m.refused = false;
+    m.reads = 0;
+}
+
+// Whether the mapping covers the bytes [offset, offset + n), mapping the
+// file or a longer span of it when the file has grown past the one mapped.
+bool mapping_covers(FileMapping &m, int fd, int64_t offset, size_t n) {
+    if (m.fd != fd) {
+        if (m.fd >= 0)
+            drop_mapping(m);
+        if (++m.reads < kReadsBeforeMapping)
+            return false;
+        m.fd = fd;
+        int64_t size = platform::file_size(fd);
+        m.refused = size < 0;
+        m.end = size > 0 ? static_cast<uint64_t>(size) : 0;
+    }
+    if (offset < 0)
+        return false;
+    uint64_t want = static_cast<uint64_t>(offset) + n;
+    if (want <= std::min<uint64_t>(m.length, m.end))
+        return true;
+    if (m.refused || want > m.end)
+        return false;
+    auto span = static_cast<size_t>(m.end + std::max(kLeastSpareSpan, m.end / 2));
+    const unsigned char *bytes = m.bytes ? platform::file_remap(m.bytes, m.length, span) : platform::file_map(fd, span);
+    if (!bytes) {
+        // What is mapped stays in use; the rest is read from the file.
+        m.refused = true;
+        return false;
+    }
+    m.bytes = bytes;
+    m.length = span;
+    return true;
+}
+
+bool mapping_serves(Instance *in, OpenFile *f, int fd, int64_t offset, void *buf, size_t n) {
+    if (!may_read_ahead(in, f)) {
+        if (f->mapping.fd >= 0)
+            drop_mapping(f->mapping);
+        return false;
+    }
+    if (!mapping_covers(f->mapping, fd, offset, n))
+        return false;
+    std::memcpy(buf, f->mapping.bytes + offset, n);
+    return true;
+}
+
 // Every file that takes part in the least-recently-used list, with the
 // locks it holds: a table's record locks and the table lock of an append,
 // an index's lock while an operation runs.
@@ -116,6 +187,8 @@ void renumber_stamps(Instance *in) {
 
 }  // namespace
 
+FileMapping::~FileMapping() { platform::file_unmap(bytes, length); }
+
 void stamp(Instance *in, OpenFile *f) {
     if (!in || !f || (f->stamp == in->use_clock && f->stamp != 0))
         return;
@@ -143,6 +216,7 @@ bool close_least_recently_used(Instance *in) {
     if (!oldest)
         return false;
     drop_read_ahead();
+    drop_mapping(oldest->mapping);
     platform::file_close(oldest->fd);
     oldest->fd = -1;
     oldest->stamp = 0;
@@ -218,6 +292,7 @@ std::string engine_file_name(uint16_t engine, const char *given, const char *ext
 
 void close_file(OpenFile *f) {
     drop_read_ahead();
+    drop_mapping(f->mapping);
     f->reopen_refused = false;
     if (f->fd >= 0)
         platform::file_close(f->fd);
@@ -229,7 +304,7 @@ bool read_at(Instance *in, OpenFile *f, int64_t offset, void *buf, size_t n) {
     int fd = use_file(in, f);
     if (fd < 0)
         return false;
-    if (read_ahead_serves(in, f, fd, offset, buf, n))
+    if (mapping_serves(in, f, fd, offset, buf, n) || read_ahead_serves(in, f, fd, offset, buf, n))
         return true;
     return platform::file_read_at(fd, offset, buf, n) == static_cast<long>(n);
 }
@@ -239,7 +314,14 @@ bool write_at(Instance *in, OpenFile *f, int64_t offset, const void *buf, size_t
     int fd = use_file(in, f);
     if (fd < 0)
         return false;
-    return platform::file_write_at(fd, offset, buf, n) == static_cast<long>(n);
+    if (platform::file_write_at(fd, offset, buf, n) != static_cast<long>(n))
+        return false;
+    // The written bytes show in the mapping already; only a longer file
+    // moves its end.
+    FileMapping &m = f->mapping;
+    if (m.fd == fd && offset >= 0)
+        m.end = std::max<uint64_t>(m.end, static_cast<uint64_t>(offset) + n);
+    return true;
 }
 
 }  // namespace tess::engine

@@ -45,6 +45,7 @@
 // files, and reading a FIFO would hang the program.
 
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -349,6 +350,24 @@ bool file_truncate(int fd, int64_t size) {
         rc = ftruncate(fd, static_cast<off_t>(size));
     } while (rc != 0 && errno == EINTR);
     return rc == 0;
+}
+
+const unsigned char *file_map(int fd, size_t length) {
+    struct stat st {};
+    if (length == 0 || fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))
+        return nullptr;
+    void *map = mmap(nullptr, length, PROT_READ, MAP_SHARED, fd, 0);
+    return map == MAP_FAILED ? nullptr : static_cast<const unsigned char *>(map);
+}
+
+const unsigned char *file_remap(const unsigned char *map, size_t old_length, size_t length) {
+    void *moved = mremap(const_cast<unsigned char *>(map), old_length, length, MREMAP_MAYMOVE);
+    return moved == MAP_FAILED ? nullptr : static_cast<const unsigned char *>(moved);
+}
+
+void file_unmap(const unsigned char *map, size_t length) {
+    if (map)
+        munmap(const_cast<unsigned char *>(map), length);
 }
 
 bool file_commit(int fd) {

@@ -90,6 +90,20 @@ bool file_truncate(int fd, int64_t size);
 // Commits the file to disk.
 bool file_commit(int fd);
 
+// A read-only shared mapping of a regular file's first length bytes,
+// which shows every later write to the file through any descriptor.  It
+// may reach past the file's end, where its pages become readable as the
+// file grows into them; reading a mapped page that lies wholly past the
+// end stops the process, so a caller reads only below the end it knows
+// and maps only what nobody else may shorten.  Null for a file that is not
+// a regular one, or a failure.
+const unsigned char *file_map(int fd, size_t length);
+// The mapping of length bytes made longer or shorter (perhaps at another
+// address, keeping the pages already read in); null on failure, which
+// leaves the old mapping in place.
+const unsigned char *file_remap(const unsigned char *map, size_t old_length, size_t length);
+void file_unmap(const unsigned char *map, size_t length);
+
 // One-byte (or longer) write locks that never wait and belong to the open
 // description, so closing another descriptor of the same file keeps them.
 // A lock is granted, refused because another opener holds the range (worth
