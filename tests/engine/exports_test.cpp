@@ -433,7 +433,16 @@ TEST_F(Exports, LibraryWideExports) {
          },
          1},
         {"TESSSETUIDLL", [] { return as_number(TESSSETUIDLL(TESSSETUIDLL(nullptr)) == &kCounter); }, 0},
-        {"TESSPUSHANSWERDLL", [] { return TESSPUSHANSWERDLL(TESS_IDYES), 0L; }, 0},
+        // The pushed answer is the one the headless box gives, and it is
+        // used up there, not left for a later test's box.
+        {"TESSPUSHANSWERDLL",
+         [] {
+             const TessUiServices *counter = TESSSETUIDLL(nullptr);
+             TESSPUSHANSWERDLL(TESS_IDNO);
+             const TessUiServices *headless = TESSSETUIDLL(counter);
+             return long{headless->messageBox(0, "pushed", "Exports", TESS_MB_YESNO)};
+         },
+         TESS_IDNO},
         {"TESSSETDEFAULTANSWERDLL", [] { return TESSSETDEFAULTANSWERDLL(0), 0L; }, 0},
         {"TESSLASTMESSAGEDLL", [] { return long{TESSLASTMESSAGEDLL(nullptr, 0)}; }, 0},
         {"CREATERUNNING", [] { return long{CREATERUNNING(0, 10, 0, "c", "s", "t", "m")}; }, 0},
