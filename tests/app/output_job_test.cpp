@@ -22,6 +22,7 @@
 #include "platform/platform.h"
 #include "platform/qt/mdi_frame.h"
 #include "support/fixtures.h"
+#include "support/printing.h"
 #include "support/program_driver.h"
 #include "tessdb.h"
 
@@ -30,14 +31,6 @@ namespace {
 
 using app::OutputJob;
 using app::OutputOptions;
-
-std::string run_tool(const QString &tool, const QStringList &args) {
-    QProcess p;
-    p.start(tool, args);
-    if (!p.waitForFinished(30000))
-        return {};
-    return p.readAllStandardOutput().toStdString();
-}
 
 // CURPAGE as the heading finds it, or -1 when there is no such variable.
 double page_variable(app::AppState &app) {
@@ -55,24 +48,6 @@ double page_variable(app::AppState &app) {
 
 // Points the profile at one whose device entry prints to path, for the
 // life of the object.
-class PdfProfile {
-public:
-    explicit PdfProfile(const std::string &path) {
-        write_file(dir_.file("win.ini"), "[windows]\ndevice=Tessary PDF,PDF," + path + "\n");
-        old_ = std::getenv("TESSARY_PROFILE") ? std::getenv("TESSARY_PROFILE") : "";
-        setenv("TESSARY_PROFILE", dir_.file("win.ini").c_str(), 1);
-        platform::profile_reload();
-    }
-    ~PdfProfile() {
-        setenv("TESSARY_PROFILE", old_.c_str(), 1);
-        platform::profile_reload();
-    }
-
-private:
-    TempDir dir_;
-    std::string old_;
-};
-
 class OutputJobTest : public ::testing::Test {
 protected:
     TempDir dir;
@@ -130,9 +105,9 @@ TEST_F(OutputJobTest, TwoPagesToThePdfFileTheProfileNames) {
     EXPECT_EQ(page_variable(p.app()), -1) << "CURPAGE is deleted at close";
 
     ASSERT_TRUE(QFile::exists(QString::fromStdString(pdf))) << pdf;
-    EXPECT_TRUE(QString::fromStdString(run_tool("pdfinfo", {QString::fromStdString(pdf)}))
+    EXPECT_TRUE(QString::fromStdString(tool_output("pdfinfo", {QString::fromStdString(pdf)}))
                     .contains(QRegularExpression(QStringLiteral("Pages:\\s+2\\n"))));
-    const std::string text = run_tool("pdftotext", {"-layout", QString::fromStdString(pdf), "-"});
+    const std::string text = tool_output("pdftotext", {"-layout", QString::fromStdString(pdf), "-"});
     const size_t feed = text.find('\f');
     ASSERT_NE(feed, std::string::npos);
     const std::string page1 = text.substr(0, feed), page2 = text.substr(feed);

@@ -28,67 +28,15 @@
 #include "app/shell/engine_scopes.h"
 #include "platform/platform.h"
 #include "support/fixtures.h"
+#include "support/printing.h"
 #include "support/program_driver.h"
+#include "support/script_value.h"
 #include "tessdb.h"
 
 namespace tess::test {
 namespace {
 
 constexpr int kCopies = 1701, kFromTo = 1703, kFromPage = 1704, kToPage = 1705, kPreview = 1707, kClipboard = 1708;
-
-struct Value {
-    bool ran = false;
-    char type = 0;
-    std::string bytes;
-    double number() const {
-        double d = -1e300;
-        if (type == 'R' && bytes.size() == sizeof d)
-            std::memcpy(&d, bytes.data(), sizeof d);
-        return d;
-    }
-    bool is_true() const { return type == 'L' && !bytes.empty() && bytes[0] == 'T'; }
-};
-
-Value run(ProgramDriver &p, const std::string &text) {
-    Value out;
-    bool failed = false;
-    {
-        app::LockedEnvironment env(p.app().parser_env);
-        app::CompiledText slot{text, {}};
-        if (!env.get() || !app::compile_slot(env.get(), slot))
-            return out;
-        std::vector<char> result(512, '\0');
-        if (DBPARSEREXECUTE(env.get(), reinterpret_cast<const char *>(slot.code.data()), nullptr, 0, result.data(),
-                            int16_t(result.size())) != 0) {
-            failed = true;
-        } else {
-            out.ran = true;
-            out.type = DBPARSERRESULTTYPE(env.get());
-            out.bytes.assign(result.data(), size_t(std::min<int16_t>(DBPARSERRESULTLENGTH(env.get()), 512)));
-        }
-    }
-    if (failed)
-        DBPARSERRESET(p.app().parser_env);
-    return out;
-}
-
-class PdfProfile {
-public:
-    explicit PdfProfile(const std::string &path) {
-        write_file(dir_.file("win.ini"), "[windows]\ndevice=Tessary PDF,PDF," + path + "\n");
-        old_ = std::getenv("TESSARY_PROFILE") ? std::getenv("TESSARY_PROFILE") : "";
-        setenv("TESSARY_PROFILE", dir_.file("win.ini").c_str(), 1);
-        platform::profile_reload();
-    }
-    ~PdfProfile() {
-        setenv("TESSARY_PROFILE", old_.c_str(), 1);
-        platform::profile_reload();
-    }
-
-private:
-    TempDir dir_;
-    std::string old_;
-};
 
 // A word of pdftotext -bbox: its box in points.
 struct Word {

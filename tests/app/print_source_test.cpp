@@ -21,6 +21,7 @@
 #include "platform/platform.h"
 #include "platform/qt/charset.h"
 #include "run_fixture.h"
+#include "support/printing.h"
 
 namespace tess::test {
 namespace {
@@ -34,24 +35,6 @@ const fs::path kExpected = fs::path(TESS_SOURCE_DIR) / "tests/app/data/print_sou
 
 // Points the profile at one whose device entry prints to a PDF file, for
 // the life of the object.
-class PdfProfile {
-public:
-    explicit PdfProfile(const std::string &pdf) {
-        write_file(dir_.file("win.ini"), "[windows]\ndevice=Tessary PDF,PDF," + pdf + "\n");
-        old_ = std::getenv("TESSARY_PROFILE") ? std::getenv("TESSARY_PROFILE") : "";
-        setenv("TESSARY_PROFILE", dir_.file("win.ini").c_str(), 1);
-        platform::profile_reload();
-    }
-    ~PdfProfile() {
-        setenv("TESSARY_PROFILE", old_.c_str(), 1);
-        platform::profile_reload();
-    }
-
-private:
-    TempDir dir_;
-    std::string old_;
-};
-
 class PrintSource : public RunFixture {
 protected:
     std::string pdf = dir.file("source.pdf");
@@ -75,14 +58,6 @@ protected:
     }
 
     static std::string clipboard() { return platform::qt::to_ansi(QGuiApplication::clipboard()->text()); }
-
-    static std::string pdf_text(const std::string &file) {
-        QProcess tool;
-        tool.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), QString::fromStdString(file), "-"});
-        if (!tool.waitForFinished(30000))
-            return {};
-        return tool.readAllStandardOutput().toStdString();
-    }
 };
 
 TEST_F(PrintSource, TheSampleEnvironmentToTheClipboardIsTheExpectedListing) {
@@ -125,7 +100,7 @@ TEST_F(PrintSource, ToAPdfFileTheListingRunsOverSeveralPagesEachWithItsHeading) 
         d.set_text(app::kPrintTop, QStringLiteral("15"));
         d.set_text(app::kPrintBottom, QStringLiteral("15"));
     });
-    const std::string text = pdf_text(pdf);
+    const std::string text = tool_output("pdftotext", {"-layout", QString::fromStdString(pdf), "-"});
     ASSERT_FALSE(text.empty());
     std::vector<std::string> pages;
     std::stringstream all(text);

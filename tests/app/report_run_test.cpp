@@ -29,6 +29,7 @@
 #include "app/shell/commands.h"
 #include "platform/platform.h"
 #include "support/fixtures.h"
+#include "support/printing.h"
 #include "support/program_driver.h"
 #include "tessdb.h"
 
@@ -560,43 +561,6 @@ TEST_F(ReportRunTest, TheReportFunctionRunsItByName) {
     execute("REPORT('nothing')");
     EXPECT_EQ(QGuiApplication::clipboard()->text(), QString("untouched"));
     EXPECT_TRUE(p->boxes().empty());
-}
-
-// The profile's printer a PDF file at path, for the life of the object.
-class PdfProfile {
-public:
-    explicit PdfProfile(const std::string &path) {
-        write_file(dir_.file("win.ini"), "[windows]\ndevice=Tessary PDF,PDF," + path + "\n");
-        old_ = std::getenv("TESSARY_PROFILE") ? std::getenv("TESSARY_PROFILE") : "";
-        setenv("TESSARY_PROFILE", dir_.file("win.ini").c_str(), 1);
-        platform::profile_reload();
-    }
-    ~PdfProfile() {
-        setenv("TESSARY_PROFILE", old_.c_str(), 1);
-        platform::profile_reload();
-    }
-    PdfProfile(const PdfProfile &) = delete;
-    PdfProfile &operator=(const PdfProfile &) = delete;
-
-private:
-    TempDir dir_;
-    std::string old_;
-};
-
-// The text of a PDF file by pages, as pdftotext lays it out.
-std::vector<std::string> pdf_pages(const std::string &pdf) {
-    QProcess tool;
-    tool.start("pdftotext", {"-layout", QString::fromStdString(pdf), "-"});
-    if (!tool.waitForFinished(30000))
-        return {};
-    const std::string text = tool.readAllStandardOutput().toStdString();
-    std::vector<std::string> pages;
-    size_t at = 0;
-    for (size_t feed; (feed = text.find('\f', at)) != std::string::npos; at = feed + 1)
-        pages.push_back(text.substr(at, feed - at));
-    if (at < text.size() && text.find_first_not_of(" \n", at) != std::string::npos)
-        pages.push_back(text.substr(at));
-    return pages;
 }
 
 TEST_F(ReportRunTest, ToPdfItPaginatesWithHeadingsOnEveryPage) {

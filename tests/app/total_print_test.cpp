@@ -21,22 +21,16 @@
 #include "app/output/output_windows.h"
 #include "app/totals/total_print.h"
 #include "app/totals/total_run.h"
+#include "support/printing.h"
 #include "total_run_fixture.h"
 
 namespace tess::test {
 namespace {
 
-std::string run_tool(const QString &tool, const QStringList &args) {
-    QProcess p;
-    p.start(tool, args);
-    if (!p.waitForFinished(30000))
-        return {};
-    return p.readAllStandardOutput().toStdString();
-}
-
 // The top of each word on the PDF's first page, by its text.
 std::map<std::string, double> word_tops(const std::string &pdf) {
-    const std::string html = run_tool("pdftotext", {"-bbox", "-f", "1", "-l", "1", QString::fromStdString(pdf), "-"});
+    const std::string html =
+        tool_output("pdftotext", {"-bbox", "-f", "1", "-l", "1", QString::fromStdString(pdf), "-"});
     std::map<std::string, double> out;
     std::istringstream in(html);
     std::string line;
@@ -153,7 +147,7 @@ TEST_F(TotalPrintTest, AHiddenMemberAboveOtherGroupsCountsOnce) {
 
 TEST_F(TotalPrintTest, TwoLevelsEndingTogetherGiveOneSetOfBlankLinesAndOneRule) {
     const std::string pdf = dir.file("levels.pdf");
-    PdfPrinter printer(pdf);
+    PdfProfile printer(pdf);
     open_table("LEVELS.DBF", "LEVELS",
                {{"COUNTRY", 'C', 6}, {"REGION", 'C', 6}, {"CITY", 'C', 6}, {"AMOUNT", 'N', 6, 2}},
                {{"CTRYA", "REGA", "XONE", "1"},
@@ -189,7 +183,7 @@ TEST_F(TotalPrintTest, TwoLevelsEndingTogetherGiveOneSetOfBlankLinesAndOneRule) 
 
 TEST_F(TotalPrintTest, APreviewLeftWithPrintPrintsAgainToThePrinter) {
     const std::string pdf = dir.file("again.pdf");
-    PdfPrinter printer(pdf);
+    PdfProfile printer(pdf);
     open_table("ITEMS.DBF", "ITEMS", {{"NAME", 'C', 6}, {"AMOUNT", 'N', 8, 2}}, {{"APPLE", "10"}, {"PEAR", "5"}});
     app::TotalDefinition t = base("ITEMS", "ITEMS");
     t.clipboard = 0;
@@ -212,7 +206,7 @@ TEST_F(TotalPrintTest, APreviewLeftWithPrintPrintsAgainToThePrinter) {
     ASSERT_TRUE(app::run_total(app(), nullptr, 0));
     poll.stop();
     EXPECT_EQ(previews, 1);
-    const std::string text = run_tool("pdftotext", {"-layout", QString::fromStdString(pdf), "-"});
+    const std::string text = tool_output("pdftotext", {"-layout", QString::fromStdString(pdf), "-"});
     EXPECT_NE(text.find("APPLE"), std::string::npos) << text;
     EXPECT_NE(text.find("PEAR"), std::string::npos) << text;
 }

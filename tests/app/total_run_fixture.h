@@ -19,6 +19,7 @@
 #include "app/environment/environment_model.h"
 #include "platform/platform.h"
 #include "support/fixtures.h"
+#include "support/printing.h"
 #include "support/program_driver.h"
 #include "support/table_builder.h"
 #include "tessdb.h"
@@ -56,25 +57,6 @@ inline app::TotalExpression total_expression(const std::string &label, const std
     app::set_text(e.heading, heading);
     return e;
 }
-
-// The profile's printer prints to a PDF file, for the life of the object.
-class PdfPrinter {
-public:
-    explicit PdfPrinter(const std::string &pdf) {
-        write_file(dir_.file("win.ini"), "[windows]\ndevice=Tessary PDF,PDF," + pdf + "\n");
-        old_ = std::getenv("TESSARY_PROFILE") ? std::getenv("TESSARY_PROFILE") : "";
-        setenv("TESSARY_PROFILE", dir_.file("win.ini").c_str(), 1);
-        platform::profile_reload();
-    }
-    ~PdfPrinter() {
-        setenv("TESSARY_PROFILE", old_.c_str(), 1);
-        platform::profile_reload();
-    }
-
-private:
-    TempDir dir_;
-    std::string old_;
-};
 
 class TotalFixture : public ::testing::Test {
 protected:

@@ -235,7 +235,7 @@ TEST_F(TotalRunTest, WithoutATotalRunTotalOffersTheDefaultOne) {
 
 TEST_F(TotalRunTest, TheSameTotalToAPdfFile) {
     const std::string pdf = dir.file("total.pdf");
-    PdfPrinter printer(pdf);
+    PdfProfile printer(pdf);
     app::TotalDefinition t = sales_total("");
     t.print = 1;
     app().env.totals.push_back(t);
