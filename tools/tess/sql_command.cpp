@@ -129,29 +129,6 @@ std::string escaped_line(const std::string &v) {
     return out;
 }
 
-std::string csv_field(const std::string &v) {
-    if (v.find_first_of(",\"\r\n") == std::string::npos)
-        return v;
-    std::string q = "\"";
-    for (char c : v)
-        q += c == '"' ? std::string("\"\"") : std::string(1, c);
-    return q + "\"";
-}
-
-std::string tsv_field(const std::string &v) {
-    std::string out;
-    for (char c : v) {
-        switch (c) {
-        case '\t': out += "\\t"; break;
-        case '\n': out += "\\n"; break;
-        case '\r': out += "\\r"; break;
-        case '\\': out += "\\\\"; break;
-        default: out += c;
-        }
-    }
-    return out;
-}
-
 void put(const std::string &text) { std::fwrite(text.data(), 1, text.size(), stdout); }
 
 void print_aligned(const std::vector<std::string> &names, const std::vector<std::vector<Cell>> &rows) {

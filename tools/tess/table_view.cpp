@@ -189,29 +189,6 @@ std::string listed_value(uint16_t engine, const FieldInfo &f) {
     return p ? std::string(p, static_cast<size_t>(f.length)) : std::string();
 }
 
-std::string csv_field(const std::string &v) {
-    if (v.find_first_of(",\"\r\n") == std::string::npos)
-        return v;
-    std::string q = "\"";
-    for (char c : v)
-        q += c == '"' ? std::string("\"\"") : std::string(1, c);
-    return q + "\"";
-}
-
-std::string tsv_field(const std::string &v) {
-    std::string out;
-    for (char c : v) {
-        switch (c) {
-        case '\t': out += "\\t"; break;
-        case '\n': out += "\\n"; break;
-        case '\r': out += "\\r"; break;
-        case '\\': out += "\\\\"; break;
-        default: out += c;
-        }
-    }
-    return out;
-}
-
 // A memo's line breaks on one line of the listing.
 std::string one_line(const std::string &v) {
     std::string out;
@@ -323,6 +300,29 @@ const CommandHelp kDumpHelp{
 };
 
 }  // namespace
+
+std::string csv_field(const std::string &v) {
+    if (v.find_first_of(",\"\r\n") == std::string::npos)
+        return v;
+    std::string q = "\"";
+    for (char c : v)
+        q += c == '"' ? std::string("\"\"") : std::string(1, c);
+    return q + "\"";
+}
+
+std::string tsv_field(const std::string &v) {
+    std::string out;
+    for (char c : v) {
+        switch (c) {
+        case '\t': out += "\\t"; break;
+        case '\n': out += "\\n"; break;
+        case '\r': out += "\\r"; break;
+        case '\\': out += "\\\\"; break;
+        default: out += c;
+        }
+    }
+    return out;
+}
 
 int cmd_info(int argc, char **argv) {
     Args args;

@@ -135,6 +135,12 @@ std::string memo_text(uint16_t engine, int16_t field);
 // other value as it is.
 std::string value_text(char type, const char *data, int length, int decimals);
 
+// A value as a cell of CSV (quoted, quotes doubled, when it holds a comma,
+// a quote or a line end) and of TSV (tab, line ends and backslash escaped),
+// for `dump` and `sql` alike.
+std::string csv_field(const std::string &v);
+std::string tsv_field(const std::string &v);
+
 // ---------------------------------------------------------------------
 // Code page 1252 and UTF-8
 // ---------------------------------------------------------------------
